@@ -1,0 +1,3 @@
+#include "line_buffer.h"
+
+uint8_t RasLineBuffer[RAS_LINE_BUFFER_SIZE];

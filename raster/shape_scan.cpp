@@ -1,0 +1,214 @@
+// shape_scan.cpp - the shape encoder: a pane's rectangle into one shape record.
+//
+// A shape is the tightest box around the pixels that differ from the
+// transparent colour, stored row by row as packets: skips of transparent
+// pixels, runs of one colour and literals of differing colours, each row
+// ended by the byte 0. The same code counts (no buffer) and writes (with a
+// buffer), so the two calls always agree on the size.
+#include "byte_order.h"
+#include "clip.h"
+#include "raster.h"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstring>
+#include <type_traits>
+
+static_assert(std::endian::native == std::endian::little,
+              "the word-wise byte searches take byte 0 as the lowest byte");
+
+namespace {
+
+inline uint64_t Broadcast(uint8_t c) {
+    return 0x0101010101010101ull * c;
+}
+
+// Number of leading bytes of p[0..n) that equal the byte broadcast in cc.
+inline int32_t SpanEqual(const uint8_t *p, int32_t n, uint64_t cc) {
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (uint64_t d = w ^ cc) {
+            return i + (std::countr_zero(d) >> 3);
+        }
+    }
+    while (i < n && p[i] == uint8_t(cc)) {
+        i++;
+    }
+    return i;
+}
+
+// Index of the last byte of p[0..n) that differs from the byte in cc, or -1.
+inline int32_t LastDiffering(const uint8_t *p, int32_t n, uint64_t cc) {
+    int32_t i = n;
+    for (; i >= 8; i -= 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i - 8, 8);
+        if (uint64_t d = w ^ cc) {
+            return i - 1 - (std::countl_zero(d) >> 3);
+        }
+    }
+    while (i > 0 && p[i - 1] == uint8_t(cc)) {
+        i--;
+    }
+    return i - 1;
+}
+
+// The output position: a pointer when writing, a byte count when counting.
+template <bool Write> using OutPos = std::conditional_t<Write, uint8_t *, int64_t>;
+
+// Writes (or, without Write, only counts) the pending skip and then one
+// literal or run of n pixels starting at src, split into packets of at most
+// 255 skipped and 127 stored pixels, largest first. Returns the new output
+// position (or count).
+template <bool Write>
+inline OutPos<Write> FlushPacket(OutPos<Write> out, int32_t skip, const uint8_t *src, int32_t n,
+                                 bool run) {
+    for (; skip > 0; skip -= 255) {
+        if constexpr (Write) {
+            out[0] = 1;
+            out[1] = uint8_t(std::min(skip, 255));
+        }
+        out += 2;
+    }
+    for (; n > 0;) {
+        int32_t k = std::min(n, 127);
+        if (run) {
+            if constexpr (Write) {
+                out[0] = uint8_t(2 * k);
+                out[1] = src[0];
+            }
+            out += 2;
+        } else {
+            if constexpr (Write) {
+                out[0] = uint8_t(2 * k + 1);
+                std::memcpy(out + 1, src, size_t(k));
+            }
+            out += 1 + k;
+            src += k;
+        }
+        n -= k;
+    }
+    return out;
+}
+
+// Encodes one row of n pixels. The encoder collects transparent pixels into
+// a pending skip, equal pixels into runs and everything else into literals;
+// a literal hands over to a run at two equal pixels at its start or three
+// equal pixels inside it. A skip at the end of the row is dropped.
+template <bool Write>
+OutPos<Write> ScanLine(OutPos<Write> out, const uint8_t *px, int32_t n, uint8_t t) {
+    const uint64_t tt = Broadcast(t);
+    int32_t x = 0;
+    while (x < n) {
+        int32_t skip = SpanEqual(px + x, n - x, tt);
+        x += skip;
+        if (x >= n) {
+            break;
+        }
+        // px[x] is visible: literals and runs follow until a transparent
+        // pixel or the row's end.
+        do {
+            int32_t start = x;
+            bool run = x + 1 < n && px[x + 1] == px[x];
+            if (run) {
+                x += 1 + SpanEqual(px + x + 1, n - x - 1, Broadcast(px[x]));
+            } else {
+                for (x++; x < n; x++) {
+                    uint8_t q = px[x];
+                    if (q == t) {
+                        break;
+                    }
+                    if (q == px[x - 1] && x + 1 < n && px[x + 1] == q) {
+                        x--; // the literal ends before the first of three equal pixels
+                        break;
+                    }
+                }
+            }
+            out = FlushPacket<Write>(out, skip, px + start, x - start, run);
+            skip = 0;
+        } while (x < n && px[x] != t);
+    }
+    if constexpr (Write) {
+        *out = 0;
+    }
+    return out + 1;
+}
+
+// Encodes the rows top to bottom of the box; returns their size in bytes.
+template <bool Write>
+int64_t ScanRows(OutPos<Write> out, const RAS_WINDOW *w, int32_t left, int32_t top, int32_t right,
+                 int32_t bottom, uint8_t t) {
+    const int32_t n = right - left + 1;
+    const OutPos<Write> begin = out;
+    for (int32_t y = top; y <= bottom; y++) {
+        out = ScanLine<Write>(out, WindowAt(w, left, y), n, t);
+    }
+    return out - begin;
+}
+
+} // namespace
+
+int32_t RAS_shape_scan(const RAS_PANE *pane, int32_t transparent, int32_t hot_x, int32_t hot_y,
+                       uint8_t *buffer) {
+    RAS_CLIP clip;
+    int32_t r = PaneClip(pane, &clip);
+    if (r < 0) {
+        return r;
+    }
+    const RAS_WINDOW *w = pane->window;
+    const uint8_t t = uint8_t(transparent);
+    const uint64_t tt = Broadcast(t);
+    const int32_t span = clip.right - clip.left + 1;
+
+    // The box of visible pixels: first and last visible pixel of each row.
+    int32_t box_left = INT32_MAX, box_top = INT32_MAX;
+    int32_t box_right = -INT32_MAX, box_bottom = -INT32_MAX;
+    for (int32_t y = clip.top; y <= clip.bottom; y++) {
+        const uint8_t *row = WindowAt(w, clip.left, y);
+        int32_t first = SpanEqual(row, span, tt);
+        if (first == span) {
+            continue;
+        }
+        int32_t last = LastDiffering(row, span, tt);
+        box_top = std::min(box_top, y);
+        box_bottom = y;
+        box_left = std::min(box_left, clip.left + first);
+        box_right = std::max(box_right, clip.left + last);
+    }
+
+    int64_t rows = 0;
+    if (box_top <= box_bottom) {
+        rows = buffer ? ScanRows<true>(buffer + RAS_SHAPE_HEADER, w, box_left, box_top, box_right,
+                                       box_bottom, t)
+                      : ScanRows<false>(0, w, box_left, box_top, box_right, box_bottom, t);
+    }
+    if (rows > INT32_MAX - RAS_SHAPE_HEADER) {
+        return RAS_TOO_LARGE;
+    }
+
+    if (buffer) {
+        // 32-bit wrap-around arithmetic, as the fields are defined.
+        uint32_t bounds = ((uint32_t(pane->x1) - uint32_t(pane->x0)) << 16) |
+                          ((uint32_t(pane->y1) - uint32_t(pane->y0)) & 0xFFFF);
+        uint32_t origin = (uint32_t(hot_x) << 16) | (uint32_t(hot_y) & 0xFFFF);
+        uint32_t hx = uint32_t(hot_x) + uint32_t(pane->x0);
+        uint32_t hy = uint32_t(hot_y) + uint32_t(pane->y0);
+        PutLE32(buffer + 0, bounds);
+        PutLE32(buffer + 4, origin);
+        if (box_top <= box_bottom) {
+            PutLE32(buffer + 8, uint32_t(box_left) - hx);
+            PutLE32(buffer + 12, uint32_t(box_top) - hy);
+            PutLE32(buffer + 16, uint32_t(box_right) - hx);
+            PutLE32(buffer + 20, uint32_t(box_bottom) - hy);
+        } else {
+            PutLE32(buffer + 8, uint32_t(INT32_MAX));
+            PutLE32(buffer + 12, uint32_t(INT32_MAX));
+            PutLE32(buffer + 16, uint32_t(-INT32_MAX));
+            PutLE32(buffer + 20, uint32_t(-INT32_MAX));
+        }
+    }
+    return RAS_SHAPE_HEADER + int32_t(rows);
+}

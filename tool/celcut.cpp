@@ -1,0 +1,6 @@
+#include "celcut.h"
+#include "raster.h"
+
+int main() {
+    return 0;
+}
