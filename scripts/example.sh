@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds CELCUT and compiles the bundled example sprite sheet into a shape
+# table, then says what it wrote.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/setup.sh
+need_packages "${BUILD_PACKAGES[@]}"
+
+cmake -S . -B build -G Ninja -DRAS_TESTS=OFF >/dev/null
+ninja -C build CELCUT >/dev/null
+mkdir -p out
+(cd examples && ../build/tool/CELCUT sprites.rsp ../out/sprites.shp)
+echo
+echo "Wrote out/sprites.shp ($(stat -c %s out/sprites.shp) bytes)."

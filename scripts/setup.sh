@@ -1,0 +1,30 @@
+# setup.sh - sourced by the other scripts: installs the Debian packages that
+# a step needs, when they are missing, so that every script works on a fresh
+# machine. Root runs apt-get directly, anyone else through sudo.
+
+need_packages() {
+    local missing=()
+    local p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# What every build needs.
+BUILD_PACKAGES=(cmake ninja-build g++ make)
+# What the test suite needs besides: GoogleTest and the third-party encoders
+# that write its fixtures.
+TEST_PACKAGES=(googletest libgtest-dev netpbm)
+# The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
+FUZZ_PACKAGES=(clang libclang-rt-dev)
+# The benchmarks: Google Benchmark, the peer library and the tools that make
+# and time the inputs.
+BENCH_PACKAGES=(libbenchmark-dev liballegro4-dev pkg-config netpbm hyperfine)
+
+JOBS=$(nproc 2>/dev/null || echo 2)
