@@ -11,7 +11,7 @@ for variant in plain sanitized; do
     flags=(-DRAS_TESTS=ON)
     if [ "$variant" = sanitized ]; then
         dir=build-asan
-        flags+=(-DRAS_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+        flags+=(-DRAS_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
     fi
     echo "== $variant build ($dir)"
     cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null

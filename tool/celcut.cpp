@@ -1,6 +1,600 @@
+// celcut.cpp - CELCUT, the shape compiler.
+//
+//   CELCUT rspfile outfile
+//
+// Reads a response file whose lines each name a source picture and a
+// rectangle in it, cuts every rectangle out as a run-length encoded shape and
+// writes all of them into one shape table file. The response file is read
+// twice: a counting pass sizes the table (and reports every malformed line
+// before any output exists), the compile pass cuts the shapes. Requests
+// equal to an earlier one share its shape. The first error ends the run with
+// a numbered message and exit code number + 1.
+//
+// The table is built in a temporary file beside the output and renamed over
+// it only when the run succeeds, so a failed run leaves no partial file and
+// an earlier output file stays as it was.
 #include "celcut.h"
+#include "byte_order.h"
 #include "raster.h"
 
-int main() {
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum : int32_t {
+    ERR_BAD_SOURCE_KIND = 0,
+    ERR_NO_MEMORY = 1,
+    ERR_OPEN_INPUT = 2,
+    ERR_OPEN_OUTPUT = 3,
+    ERR_WRITE_OUTPUT = 4,
+    ERR_NO_SUCH_SHAPE = 5,
+    ERR_READ_RESPONSE = 6,
+    ERR_OPEN_PALETTE = 7,
+    ERR_COORDINATE = 8,
+    ERR_DIRECTIVE = 9,
+    ERR_NO_TRANSPARENT = 10,
+    ERR_BAD_FRAME = 11,
+    ERR_FRAME_RANGE = 12,
+    ERR_DAMAGED_INPUT = 13,
+};
+
+const char *const error_messages[] = {
+    "Error: Input file must be in .LBM, .PCX, .GIF, or .SHP format",
+    "Error: Insufficient memory available",
+    "Error: Could not open input file",
+    "Error: Could not open output file",
+    "Error: Could not write to output file",
+    "Error: Shape number does not exist in shape file",
+    "Error: Could not read response file",
+    "Error: Could not open palette file",
+    "Error: Coordinate must lie within source image",
+    "Error: Invalid directive in response file",
+    "Error: Transparent color must be given for PCX|FLI|FLC or SHP files",
+    "Error: Bad frame in .FLI or .FLC",
+    "Error: Frame number out of range or not specified in .FLI or .FLC",
+    "Error: Input file is damaged or of an unsupported kind",
+};
+
+const char *const usage_text =
+    "Usage: CELCUT rspfile outfile\n"
+    "\n"
+    "where: rspfile = response file\n"
+    "       outfile = Quadrel standard binary shape table file\n"
+    "\n"
+    "Response file directives (* = optional):\n"
+    "   source_file=xxx ........ .PCX|LBM|GIF|FLI|FLC or .SHP file ('sf')\n"
+    " * shape_number=n ......... Shape # in .SHP source image      ('sn')\n"
+    " * frame_number=f,l ........Frame # range in .FLI or .FLC     ('fn')\n"
+    "   top_left=x,y ........... Upper-left corner of image area   ('tl')\n"
+    "   bottom_right=x,y ....... Bottom-right corner of image area ('br')\n"
+    " * hot_spot=x,y ........... Logical 'handle' for shape        ('hs')\n"
+    " * transparent_color=n .... Transparent color for shape       ('tc')\n"
+    " * save_colors ............ If present, record shape's colors ('sc')\n"
+    " * // ..................... Begins comment\n"
+    "\n"
+    "Sample response file:\n"
+    "       sf=frotz.pcx;  tl=0,0; br=20,20; tc=255;   hs=10,10\n"
+    "       sf=ozmoo.gif;  tl=5,5; br=80,80; tc=128;\n"
+    "       sf=rezrov.shp; sn=69;  tl=15,35; br=80,80; tc=128;\n";
+
+const char shape_version[4] = {'1', '.', '1', '0'};
+
+// Position of the offset table in the output file.
+constexpr long offset_fptr = 8;
+
+// Largest table that 32-bit file offsets can address behind its header.
+constexpr uint64_t entry_count_max = (UINT32_MAX - offset_fptr) / 8;
+
+// Command line and files.
+const char *rsp_name;
+const char *out_name;
+FILE *rsp_file;
+FILE *outfile;
+char *temp_name;          // the output being built; removed unless the run succeeds
+uint64_t output_position; // where the next shape lands in it
+
+// The table.
+uint32_t entry_count;         // table entries, from the counting pass
+uint32_t entry_line_count;    // entry lines, from the counting pass
+uint32_t shape_count;         // shapes encoded and written
+uint32_t output_shape_number; // next table entry to fill
+uint8_t *offsets;             // entry_count pairs as stored in the file
+RSP_ENTRY *entries;           // every entry line compiled so far
+uint32_t *entry_table_index;  // first table entry of each of them
+uint32_t *entry_keys;         // a hash of each of them, to tell most apart at once
+uint32_t entries_used;
+uint8_t *shape_buffer;
+
+// The source in hand and its picture.
+uint8_t *fpic;
+int32_t file_length;
+int32_t fpic_type;
+bool have_picture;
+char picture_name[sizeof RSP_ENTRY::source_file];
+int32_t picture_shape_number;
+char source_as_written[sizeof RSP_ENTRY::source_file]; // current line's source name
+uint8_t *picture;
+RAS_WINDOW window;
+RAS_PANE pane;
+
+// The transparent colour in force for cutting; it carries over from entry to
+// entry.
+int32_t bkgnd;
+
+// Palette of the open palette group and palette just delivered by a source.
+uint8_t palette[768];
+uint8_t new_palette[768];
+uint32_t color_first_shape;
+
+[[noreturn]] void fail(int32_t n) {
+    std::printf("%s\n", error_messages[n]);
+    if (rsp_file) {
+        std::fclose(rsp_file);
+        rsp_file = nullptr;
+    }
+    if (outfile) {
+        std::fclose(outfile);
+        outfile = nullptr;
+    }
+    if (temp_name) {
+        unlink(temp_name);
+    }
+    std::exit(n + 1);
+}
+
+// Palette groups -------------------------------------------------------------
+
+// Closes the open palette group: the table entries from color_first_shape up
+// to output_shape_number. No colours are gathered yet, so every entry keeps
+// colour-record offset 0 and no colour record is written.
+void flush_colors() {
+    if (output_shape_number <= color_first_shape) {
+        return;
+    }
+    color_first_shape = output_shape_number;
+}
+
+// Called whenever a source has delivered its palette into new_palette: a
+// palette that differs from the open group's closes the group.
+void check_palette_and_store_colors() {
+    if (std::memcmp(palette, new_palette, sizeof palette) != 0) {
+        flush_colors();
+        std::memcpy(palette, new_palette, sizeof palette);
+    }
+}
+
+// Sources --------------------------------------------------------------------
+
+// Opens a source for reading: by its name as written or, when no file of that
+// name exists, by the entry of its directory whose name equals the last
+// component without regard to case (the lowest such name in byte order when
+// several do). Never blocks on a FIFO. Result: a descriptor or -1.
+int open_source(const char *name) {
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+    int fd = open(name, flags);
+    if (fd >= 0 || errno != ENOENT) {
+        return fd;
+    }
+    const char *slash = std::strrchr(name, '/');
+    const char *base = slash ? slash + 1 : name;
+    if (!*base) {
+        return -1;
+    }
+    char dir[PATH_MAX];
+    if (!slash) {
+        std::strcpy(dir, ".");
+    } else if (slash == name) {
+        std::strcpy(dir, "/");
+    } else {
+        size_t n = size_t(slash - name);
+        if (n >= sizeof dir) {
+            return -1;
+        }
+        std::memcpy(dir, name, n);
+        dir[n] = '\0';
+    }
+    DIR *d = opendir(dir);
+    if (!d) {
+        return -1;
+    }
+    char best[NAME_MAX + 1] = "";
+    while (const dirent *e = readdir(d)) {
+        if (strcasecmp(e->d_name, base) == 0 && (!best[0] || std::strcmp(e->d_name, best) < 0)) {
+            std::snprintf(best, sizeof best, "%s", e->d_name);
+        }
+    }
+    closedir(d);
+    if (!best[0]) {
+        return -1;
+    }
+    char path[PATH_MAX];
+    if (std::snprintf(path, sizeof path, "%s/%s", dir, best) >= int(sizeof path)) {
+        return -1;
+    }
+    return open(path, flags);
+}
+
+// Reads a whole regular file of 1 to INT32_MAX bytes into a new allocation
+// and sets file_length. Result: the allocation, or null on any failure.
+uint8_t *load_file(const char *name) {
+    int fd = open_source(name);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > INT32_MAX) {
+        close(fd);
+        return nullptr;
+    }
+    const size_t length = size_t(st.st_size);
+    uint8_t *image = static_cast<uint8_t *>(std::malloc(length));
+    size_t got = 0;
+    while (image && got < length) {
+        ssize_t r = read(fd, image + got, length - got);
+        if (r < 0 && errno == EINTR) {
+            continue;
+        }
+        if (r <= 0) {
+            std::free(image);
+            image = nullptr;
+            break;
+        }
+        got += size_t(r);
+    }
+    close(fd);
+    file_length = int32_t(length);
+    return image;
+}
+
+// Allocates the zero-filled picture of the given size and sets up the window
+// and the pane over all of it.
+void allocate_picture(uint32_t width, uint32_t height) {
+    picture = static_cast<uint8_t *>(std::calloc(size_t(width) * size_t(height), 1));
+    if (!picture) {
+        fail(ERR_NO_MEMORY);
+    }
+    window = RAS_WINDOW{picture, int32_t(width) - 1, int32_t(height) - 1, nullptr, nullptr};
+    pane = RAS_PANE{&window, 0, 0, window.x_max, window.y_max};
+}
+
+void make_pcx_picture(const RSP_ENTRY *entry) {
+    // The width is the upper half taken unsigned, so pictures up to 65535
+    // pixels wide are possible. A header that is missing or gives a size of
+    // 0 marks a damaged file.
+    const uint32_t size = RAS_PCX_resolution(fpic, file_length);
+    const uint32_t width = size >> 16, height = size & 0xFFFF;
+    if (width == 0 || height == 0) {
+        fail(ERR_DAMAGED_INPUT);
+    }
+    if (RAS_PCX_palette(fpic, file_length, new_palette) < 0) {
+        fail(ERR_DAMAGED_INPUT);
+    }
+    check_palette_and_store_colors();
+    allocate_picture(width, height);
+    if (entry->transparent_color == -1) {
+        fail(ERR_NO_TRANSPARENT);
+    }
+    if (RAS_PCX_draw(&pane, fpic, file_length) < 0) {
+        fail(ERR_DAMAGED_INPUT);
+    }
+}
+
+// Makes the picture of the entry's source: loads the file whole and decodes
+// it into a window of exactly its size. The file is opened by the name as
+// the current line wrote it.
+void make_picture(const RSP_ENTRY *entry) {
+    std::memcpy(picture_name, entry->source_file, sizeof picture_name);
+    picture_shape_number = entry->shape_number;
+    have_picture = true;
+    std::free(picture);
+    picture = nullptr;
+    std::free(fpic);
+    fpic = nullptr;
+
+    fpic_type = source_type(entry->source_file);
+    if (fpic_type == SOURCE_UNKNOWN) {
+        fail(ERR_BAD_SOURCE_KIND);
+    }
+    fpic = load_file(source_as_written);
+    if (!fpic) {
+        fail(ERR_OPEN_INPUT);
+    }
+    switch (fpic_type) {
+    case SOURCE_PCX:
+        make_pcx_picture(entry);
+        break;
+    default:
+        // ILBM, GIF, shape-table and animation sources are recognised but
+        // not decoded yet.
+        fail(ERR_DAMAGED_INPUT);
+    }
+}
+
+// Cutting --------------------------------------------------------------------
+
+// Cuts the entry's rectangle out of the picture and appends it to the output
+// as table entry index. All four corners 0 stand for the whole picture; the
+// corners so completed are stored back into the entry, where later entries
+// are compared with them.
+void get_shape(RSP_ENTRY *entry, uint32_t index) {
+    if (entry->transparent_color != -1) {
+        bkgnd = entry->transparent_color;
+    }
+    if (entry->top_left_x < 0 || entry->top_left_y < 0 || entry->bottom_right_x > window.x_max ||
+        entry->bottom_right_y > window.y_max) {
+        fail(ERR_COORDINATE);
+    }
+    if (entry->top_left_x == 0 && entry->top_left_y == 0 && entry->bottom_right_x == 0 &&
+        entry->bottom_right_y == 0) {
+        entry->bottom_right_x = window.x_max;
+        entry->bottom_right_y = window.y_max;
+    }
+    if (entry->bottom_right_x < entry->top_left_x || entry->bottom_right_y < entry->top_left_y) {
+        fail(ERR_COORDINATE);
+    }
+    const RAS_PANE cut{&window, entry->top_left_x, entry->top_left_y, entry->bottom_right_x,
+                       entry->bottom_right_y};
+    const int32_t size = RAS_shape_scan(&cut, bkgnd, entry->hot_spot_x, entry->hot_spot_y, nullptr);
+    if (size < 0) {
+        fail(ERR_NO_MEMORY);
+    }
+    shape_buffer = static_cast<uint8_t *>(std::malloc(size_t(size)));
+    if (!shape_buffer) {
+        fail(ERR_NO_MEMORY);
+    }
+    RAS_shape_scan(&cut, bkgnd, entry->hot_spot_x, entry->hot_spot_y, shape_buffer);
+
+    // Table offsets are 32 bits wide.
+    if (output_position > UINT32_MAX) {
+        fail(ERR_WRITE_OUTPUT);
+    }
+    PutLE32(offsets + size_t(index) * 8, uint32_t(output_position));
+    if (std::fwrite(shape_buffer, 1, size_t(size), outfile) != size_t(size) ||
+        std::fflush(outfile) != 0) {
+        fail(ERR_WRITE_OUTPUT);
+    }
+    output_position += uint32_t(size);
+    std::free(shape_buffer);
+    shape_buffer = nullptr;
+    shape_count++;
+}
+
+// Passes ---------------------------------------------------------------------
+
+// A hash of the fields that shape_compare compares, the name folded to lower
+// case: records that differ in it are never equal.
+uint32_t entry_key(const RSP_ENTRY *e) {
+    const int32_t fields[] = {e->top_left_x,        e->top_left_y,  e->bottom_right_x,
+                              e->bottom_right_y,    e->hot_spot_x,  e->hot_spot_y,
+                              e->transparent_color, e->save_colors, e->shape_number,
+                              e->first_frame,       e->last_frame};
+    uint32_t h = 2166136261u; // FNV-1a
+    for (int32_t f : fields) {
+        h = (h ^ uint32_t(f)) * 16777619u;
+    }
+    for (const char *p = e->source_file; *p; p++) {
+        const char c = *p >= 'A' && *p <= 'Z' ? char(*p - 'A' + 'a') : *p;
+        h = (h ^ uint8_t(c)) * 16777619u;
+    }
+    return h;
+}
+
+// Parses a line and turns the parser's refusals into error exits.
+int32_t parse_line(char *line, RSP_ENTRY *entry, char *as_written) {
+    const int32_t n = parse_rsp_entry(line, entry, as_written);
+    if (n == RSP_BAD_FRAME_RANGE) {
+        fail(ERR_FRAME_RANGE);
+    }
+    if (n < 0) {
+        fail(ERR_DIRECTIVE);
+    }
+    return n;
+}
+
+// Counts the table entries and entry lines of the whole response file.
+void counting_pass() {
+    RSP_ENTRY *scratch = static_cast<RSP_ENTRY *>(std::malloc(sizeof(RSP_ENTRY)));
+    if (!scratch) {
+        fail(ERR_NO_MEMORY);
+    }
+    RSP_READER reader{rsp_file, nullptr, 0, 0};
+    char line[RSP_LINE_SIZE];
+    uint64_t total = 0;
+    while (rsp_read_line(&reader, line)) {
+        scratch->source_file[0] = '\0';
+        const int32_t n = parse_line(line, scratch, nullptr);
+        if (n > 0) {
+            total += uint64_t(n);
+            entry_line_count++;
+        }
+        if (total > entry_count_max) {
+            std::free(scratch);
+            fail(ERR_NO_MEMORY); // the table could not be held or addressed
+        }
+    }
+    std::free(scratch);
+    if (std::ferror(rsp_file)) {
+        fail(ERR_READ_RESPONSE);
+    }
+    entry_count = uint32_t(total);
+}
+
+// Creates the temporary output beside the output name, with the mode that a
+// newly created file would get, and writes the header and a placeholder for
+// the offset table.
+void create_output() {
+    struct stat st;
+    if (stat(out_name, &st) == 0 && S_ISDIR(st.st_mode)) {
+        fail(ERR_OPEN_OUTPUT);
+    }
+    const size_t n = std::strlen(out_name);
+    char *name = static_cast<char *>(std::malloc(n + 8));
+    if (!name) {
+        fail(ERR_NO_MEMORY);
+    }
+    std::memcpy(name, out_name, n);
+    std::memcpy(name + n, ".XXXXXX", 8);
+    const int fd = mkstemp(name);
+    if (fd < 0) {
+        std::free(name);
+        fail(ERR_OPEN_OUTPUT);
+    }
+    temp_name = name;
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(fd, 0666 & ~mask) != 0) {
+        close(fd);
+        fail(ERR_OPEN_OUTPUT);
+    }
+    outfile = fdopen(fd, "w+b");
+    if (!outfile) {
+        close(fd);
+        fail(ERR_OPEN_OUTPUT);
+    }
+
+    uint8_t header[8];
+    std::memcpy(header, shape_version, 4);
+    PutLE32(header + 4, entry_count);
+    const size_t table_size = size_t(entry_count) * 8;
+    if (std::fwrite(header, 1, sizeof header, outfile) != sizeof header ||
+        (table_size > 0 && std::fwrite(offsets, 1, table_size, outfile) != table_size)) {
+        fail(ERR_WRITE_OUTPUT);
+    }
+    output_position = sizeof header + table_size;
+}
+
+void compile_pass() {
+    RSP_READER reader{rsp_file, nullptr, 0, 0};
+    char line[RSP_LINE_SIZE];
+    RSP_ENTRY fresh{};
+    while (rsp_read_line(&reader, line)) {
+        std::printf("Compiling shape %u of %u shape(s) referenced in '%s'       \r",
+                    output_shape_number + 1, entry_count, rsp_name);
+        fresh.source_file[0] = '\0';
+        source_as_written[0] = '\0';
+        const int32_t n = parse_line(line, &fresh, source_as_written);
+        if (n == 0) {
+            continue;
+        }
+        // A file that changed since the counting pass could overrun the
+        // table.
+        if (entries_used == entry_line_count || uint32_t(n) > entry_count - output_shape_number) {
+            fail(ERR_READ_RESPONSE);
+        }
+        const uint32_t slot = entries_used++;
+        RSP_ENTRY *entry = &entries[slot];
+        *entry = fresh;
+        entry_table_index[slot] = output_shape_number;
+        entry_keys[slot] = entry_key(entry);
+
+        // A request equal to an earlier one shares its table entries.
+        uint32_t match = 0;
+        while (match < slot &&
+               (entry_keys[match] != entry_keys[slot] || !shape_compare(entry, &entries[match]))) {
+            match++;
+        }
+        if (match < slot) {
+            std::memmove(offsets + size_t(output_shape_number) * 8,
+                         offsets + size_t(entry_table_index[match]) * 8, size_t(n) * 8);
+            output_shape_number += uint32_t(n);
+            continue;
+        }
+
+        if (!have_picture || strcasecmp(entry->source_file, picture_name) != 0 ||
+            (fpic_type == SOURCE_SHP && entry->shape_number != picture_shape_number)) {
+            make_picture(entry);
+        }
+        if (fpic_type == SOURCE_FLI || fpic_type == SOURCE_FLC) {
+            // Animations replay their frames per entry; until their decoder
+            // exists making their picture has already stopped the run.
+            fail(ERR_DAMAGED_INPUT);
+        }
+        // Entries with save_colors have their colours gathered here, before
+        // the cut, once colour records are written.
+        get_shape(entry, output_shape_number);
+        output_shape_number++;
+        entry_keys[slot] = entry_key(entry); // the cut may have completed its corners
+    }
+    if (std::ferror(rsp_file) || output_shape_number != entry_count) {
+        fail(ERR_READ_RESPONSE);
+    }
+}
+
+// Writes the offset table over the placeholder and puts the finished file in
+// place under the output name.
+void finish_output() {
+    flush_colors();
+    const size_t table_size = size_t(entry_count) * 8;
+    if (fseeko(outfile, offset_fptr, SEEK_SET) != 0 ||
+        (table_size > 0 && std::fwrite(offsets, 1, table_size, outfile) != table_size) ||
+        std::fflush(outfile) != 0) {
+        fail(ERR_WRITE_OUTPUT);
+    }
+    FILE *f = outfile;
+    outfile = nullptr;
+    if (std::fclose(f) != 0) {
+        fail(ERR_WRITE_OUTPUT);
+    }
+    if (std::rename(temp_name, out_name) != 0) {
+        fail(ERR_OPEN_OUTPUT);
+    }
+    std::free(temp_name);
+    temp_name = nullptr;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    std::printf("CELCUT V1.20\n\n");
+    if (argc < 3) {
+        std::fputs(usage_text, stdout);
+        return 1;
+    }
+    rsp_name = argv[1];
+    out_name = argv[2];
+
+    rsp_file = std::fopen(rsp_name, "r");
+    struct stat st;
+    if (!rsp_file || fstat(fileno(rsp_file), &st) != 0 || S_ISDIR(st.st_mode)) {
+        fail(ERR_READ_RESPONSE);
+    }
+    counting_pass();
+
+    if (entry_line_count > 0) {
+        entries = static_cast<RSP_ENTRY *>(std::calloc(entry_line_count, sizeof(RSP_ENTRY)));
+        entry_table_index =
+            static_cast<uint32_t *>(std::calloc(entry_line_count, sizeof(uint32_t)));
+        entry_keys = static_cast<uint32_t *>(std::calloc(entry_line_count, sizeof(uint32_t)));
+        offsets = static_cast<uint8_t *>(std::calloc(entry_count, 8));
+        if (!entries || !entry_table_index || !entry_keys || !offsets) {
+            fail(ERR_NO_MEMORY);
+        }
+    }
+    if (std::fseek(rsp_file, 0, SEEK_SET) != 0) {
+        fail(ERR_READ_RESPONSE);
+    }
+    create_output();
+    compile_pass();
+    finish_output();
+
+    std::fclose(rsp_file);
+    rsp_file = nullptr;
+    std::free(entries);
+    std::free(entry_table_index);
+    std::free(entry_keys);
+    std::free(offsets);
+    std::free(fpic);
+    std::free(picture);
+    std::printf("Finished: %u shape(s) written to %u entry(s) in '%s'          \n", shape_count,
+                entry_count, out_name);
     return 0;
 }

@@ -1,7 +1,14 @@
-// celcut.h - CELCUT, the shape compiler: records and the response-file parser.
+// celcut.h - CELCUT, the shape compiler: records, the response-file line
+// reader and the response-file parser.
+//
+// The parser and the line reader never print, exit or touch files other than
+// the one they are handed, so the tests and the fuzz target call them
+// directly; the program turns their negative results into its error exits.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // One entry line of a response file.
 struct RSP_ENTRY {
@@ -14,3 +21,70 @@ struct RSP_ENTRY {
     int32_t shape_number;
     int32_t first_frame, last_frame;
 };
+
+// Source kinds, taken from the last four characters of a source's name.
+enum : int32_t {
+    SOURCE_UNKNOWN = 0,
+    SOURCE_LBM = 1,
+    SOURCE_PCX = 2,
+    SOURCE_GIF = 3,
+    SOURCE_SHP = 4,
+    SOURCE_FLI = 0xAF11, // the FLIC magic numbers
+    SOURCE_FLC = 0xAF12,
+};
+
+// The kind of a source by its name's ending, in any case; SOURCE_UNKNOWN for
+// other endings and names shorter than four characters.
+int32_t source_type(const char *name);
+
+// Response-file lines --------------------------------------------------------
+
+// Size of a line buffer: a read takes at most RSP_LINE_SIZE - 1 characters,
+// so a longer line is read as several lines.
+constexpr int32_t RSP_LINE_SIZE = 255;
+
+// Where the lines come from: the file when it is not null, otherwise the
+// length bytes at data. position counts the bytes consumed from data.
+struct RSP_READER {
+    FILE *file;
+    const uint8_t *data;
+    size_t length;
+    size_t position;
+};
+
+// Reads the next line into line (RSP_LINE_SIZE bytes) the way a text-mode
+// fgets does: up to and including the next line feed, at most
+// RSP_LINE_SIZE - 1 characters, NUL-terminated. A carriage return directly
+// before a line feed is dropped. Returns 1 when a line was read, 0 at the end
+// of the input (or on a read error, which the caller tells apart with ferror).
+int32_t rsp_read_line(RSP_READER *reader, char *line);
+
+// Parsing ----------------------------------------------------------------
+
+// Negative results of parse_rsp_entry.
+enum : int32_t {
+    RSP_INVALID_DIRECTIVE = -1, // a token matches no keyword, a number is missing
+                                // or out of range, or a frame range names
+                                // several frames of a source that is no animation
+    RSP_BAD_FRAME_RANGE = -2,   // a frame number outside 0..65535, or the last
+                                // frame more than one below the first
+};
+
+// Frame numbers accepted by the parser.
+constexpr int32_t RSP_FRAME_MAX = 65535;
+
+// Parses one line as read (changed in place: cut at its line feed and at
+// "//" and split into tokens). Keywords match in any case. A line that holds
+// neither "source_file=" nor "sf=" is no entry: the result is 0 and entry is
+// left untouched. Otherwise every field of entry but source_file is reset to
+// its default and the tokens set the rest; the result is the number of table
+// entries the line asks for, last_frame - first_frame + 1 (0 to 65536), or
+// one of the negative codes above. When as_written is not null, it receives
+// the source name of the last source token in the case in which the line
+// wrote it (or is left alone when no source token was reached); it must hold
+// 256 bytes.
+int32_t parse_rsp_entry(char *line, RSP_ENTRY *entry, char *as_written = nullptr);
+
+// 1 when the two records ask for the same shape, else 0. Names are compared
+// without regard to case.
+int32_t shape_compare(const RSP_ENTRY *a, const RSP_ENTRY *b);

@@ -1,1 +1,343 @@
+// rsp_parse.cpp - reading and parsing response-file lines.
+//
+// A response-file line is a list of keyword directives separated by ";".
+// Keywords are matched without regard to case and anywhere inside their
+// token, in a fixed search order, which gives the format its quirks: the
+// token "xtl=3,4" sets the top-left corner and "hs=1,2 tc=5" only the hot
+// spot. A token of white space alone ends the parsing of its line.
 #include "celcut.h"
+
+#include <climits>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+struct RSP_KEYWORD {
+    int32_t id;
+    const char *text; // lower case
+};
+
+enum : int32_t {
+    KEY_SOURCE = 1,
+    KEY_TOP_LEFT = 2,
+    KEY_BOTTOM_RIGHT = 3,
+    KEY_HOT_SPOT = 4,
+    KEY_TRANSPARENT = 5,
+    KEY_SHAPE_NUMBER = 6,
+    KEY_SAVE_COLORS = 7,
+    KEY_FRAMES = 8,
+};
+
+// The search order: the first keyword that occurs in a token decides it.
+constexpr RSP_KEYWORD keywords[] = {
+    {KEY_SOURCE, "source_file="},
+    {KEY_SOURCE, "sf="},
+    {KEY_SHAPE_NUMBER, "shape_number="},
+    {KEY_SHAPE_NUMBER, "sn="},
+    {KEY_TOP_LEFT, "top_left="},
+    {KEY_TOP_LEFT, "tl="},
+    {KEY_BOTTOM_RIGHT, "bottom_right="},
+    {KEY_BOTTOM_RIGHT, "br="},
+    {KEY_HOT_SPOT, "hot_spot="},
+    {KEY_HOT_SPOT, "hs="},
+    {KEY_TRANSPARENT, "transparent_color="},
+    {KEY_TRANSPARENT, "tc="},
+    {KEY_SAVE_COLORS, "save_colors"},
+    {KEY_SAVE_COLORS, "sc"},
+    {KEY_FRAMES, "frame_number="},
+    {KEY_FRAMES, "fn="},
+    {0, nullptr},
+};
+
+inline char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+inline bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+inline bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// True when the lower-case needle occurs in text, compared without regard to
+// case.
+bool contains_nocase(const char *text, const char *needle) {
+    const size_t n = std::strlen(needle);
+    for (; *text; text++) {
+        size_t i = 0;
+        while (i < n && ascii_lower(text[i]) == needle[i]) {
+            i++;
+        }
+        if (i == n) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Reads a decimal integer: optional white space, optional sign, at least one
+// digit. False when there is no digit or the number does not fit in 32 bits.
+// end receives the position behind the digits.
+bool read_decimal(const char *p, int32_t *value, const char **end) {
+    while (is_blank(*p)) {
+        p++;
+    }
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') {
+        p++;
+    }
+    if (!is_digit(*p)) {
+        return false;
+    }
+    const int64_t limit = negative ? -int64_t(INT32_MIN) : INT32_MAX;
+    int64_t magnitude = 0;
+    for (; is_digit(*p); p++) {
+        magnitude = magnitude * 10 + (*p - '0');
+        if (magnitude > limit) {
+            return false;
+        }
+    }
+    *value = int32_t(negative ? -magnitude : magnitude);
+    *end = p;
+    return true;
+}
+
+// Reads "a,b": two decimal integers, the comma directly behind the first.
+bool read_pair(const char *p, int32_t *a, int32_t *b) {
+    const char *end;
+    if (!read_decimal(p, a, &end) || *end != ',') {
+        return false;
+    }
+    return read_decimal(end + 1, b, &end);
+}
+
+// Reads a decimal integer the way strtol does in base 10 and never fails: no
+// digits give 0, a value beyond 32 bits gives the nearest 32-bit limit.
+int32_t read_saturated(const char *p) {
+    while (is_blank(*p)) {
+        p++;
+    }
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') {
+        p++;
+    }
+    int64_t magnitude = 0;
+    for (; is_digit(*p); p++) {
+        if (magnitude <= int64_t(INT32_MAX) + 1) {
+            magnitude = magnitude * 10 + (*p - '0');
+        }
+    }
+    if (negative) {
+        return magnitude > -int64_t(INT32_MIN) ? INT32_MIN : int32_t(-magnitude);
+    }
+    return magnitude > INT32_MAX ? INT32_MAX : int32_t(magnitude);
+}
+
+// Copies at most size - 1 characters of text, lowered in case when lower is
+// set, and terminates the copy.
+void copy_name(char *dest, size_t size, const char *text, bool lower) {
+    size_t i = 0;
+    for (; i + 1 < size && text[i]; i++) {
+        dest[i] = lower ? ascii_lower(text[i]) : text[i];
+    }
+    dest[i] = '\0';
+}
+
+bool ends_with_nocase(const char *name, const char *ending) {
+    const size_t n = std::strlen(name);
+    const size_t e = std::strlen(ending);
+    return n >= e && strcasecmp(name + n - e, ending) == 0;
+}
+
+} // namespace
+
+int32_t source_type(const char *name) {
+    static const struct {
+        const char *ending;
+        int32_t type;
+    } types[] = {
+        {".lbm", SOURCE_LBM}, {".pcx", SOURCE_PCX}, {".gif", SOURCE_GIF},
+        {".shp", SOURCE_SHP}, {".fli", SOURCE_FLI}, {".flc", SOURCE_FLC},
+    };
+    for (const auto &t : types) {
+        if (ends_with_nocase(name, t.ending)) {
+            return t.type;
+        }
+    }
+    return SOURCE_UNKNOWN;
+}
+
+int32_t rsp_read_line(RSP_READER *reader, char *line) {
+    // One byte of input, or EOF.
+    auto next = [reader]() -> int {
+        if (reader->file) {
+            return getc(reader->file);
+        }
+        return reader->position < reader->length ? reader->data[reader->position++] : EOF;
+    };
+    auto unget = [reader](int c) {
+        if (reader->file) {
+            ungetc(c, reader->file);
+        } else {
+            reader->position--;
+        }
+    };
+
+    int32_t n = 0;
+    while (n < RSP_LINE_SIZE - 1) {
+        int c = next();
+        if (c == EOF) {
+            break;
+        }
+        if (c == '\r') {
+            int d = next();
+            if (d == '\n') {
+                c = '\n';
+            } else if (d != EOF) {
+                unget(d);
+            }
+        }
+        line[n++] = char(c);
+        if (c == '\n') {
+            break;
+        }
+    }
+    line[n] = '\0';
+    return n > 0 ? 1 : 0;
+}
+
+int32_t parse_rsp_entry(char *line, RSP_ENTRY *entry, char *as_written) {
+    // Everything from the first line feed or "//" on is dropped.
+    if (char *lf = std::strchr(line, '\n')) {
+        *lf = '\0';
+    }
+    if (char *comment = std::strstr(line, "//")) {
+        *comment = '\0';
+    }
+    if (!contains_nocase(line, "source_file=") && !contains_nocase(line, "sf=")) {
+        return 0;
+    }
+
+    entry->top_left_x = entry->top_left_y = 0;
+    entry->bottom_right_x = entry->bottom_right_y = 0;
+    entry->hot_spot_x = entry->hot_spot_y = 0;
+    entry->transparent_color = -1;
+    entry->save_colors = 0;
+    entry->shape_number = 0;
+    entry->first_frame = entry->last_frame = 0;
+
+    char *p = line;
+    for (;;) {
+        while (*p == ';') {
+            p++;
+        }
+        if (!*p) {
+            break;
+        }
+        char *token = p;
+        char *token_end = std::strchr(token, ';');
+        if (token_end) {
+            *token_end = '\0';
+            p = token_end + 1;
+        } else {
+            p = token + std::strlen(token);
+        }
+
+        const char *text = token;
+        while (is_blank(*text)) {
+            text++;
+        }
+        if (!*text) {
+            break; // a token of white space ends the line
+        }
+
+        const RSP_KEYWORD *key = keywords;
+        while (key->id && !contains_nocase(token, key->text)) {
+            key++;
+        }
+        if (!key->id) {
+            return RSP_INVALID_DIRECTIVE;
+        }
+        const char *equals = std::strchr(token, '=');
+        const char *value = equals ? equals + 1 : token + std::strlen(token);
+
+        int32_t ignored;
+        const char *end;
+        switch (key->id) {
+        case KEY_SOURCE:
+            copy_name(entry->source_file, sizeof entry->source_file, value, true);
+            if (as_written) {
+                copy_name(as_written, sizeof entry->source_file, value, false);
+            }
+            break;
+        case KEY_TOP_LEFT:
+            if (!read_pair(value, &entry->top_left_x, &entry->top_left_y)) {
+                return RSP_INVALID_DIRECTIVE;
+            }
+            break;
+        case KEY_BOTTOM_RIGHT:
+            if (!read_pair(value, &entry->bottom_right_x, &entry->bottom_right_y)) {
+                return RSP_INVALID_DIRECTIVE;
+            }
+            break;
+        case KEY_HOT_SPOT:
+            if (!read_pair(value, &entry->hot_spot_x, &entry->hot_spot_y)) {
+                return RSP_INVALID_DIRECTIVE;
+            }
+            break;
+        case KEY_FRAMES:
+            if (!read_pair(value, &entry->first_frame, &entry->last_frame)) {
+                return RSP_INVALID_DIRECTIVE;
+            }
+            break;
+        case KEY_SHAPE_NUMBER:
+            if (!read_decimal(value, &ignored, &end)) {
+                return RSP_INVALID_DIRECTIVE;
+            }
+            entry->shape_number = ignored;
+            break;
+        case KEY_TRANSPARENT:
+            entry->transparent_color = read_saturated(value);
+            break;
+        case KEY_SAVE_COLORS:
+            entry->save_colors = -1;
+            break;
+        }
+    }
+
+    // The frame range decides how many table entries the line fills; it is
+    // checked here so that the count can neither overflow nor go negative.
+    const int32_t first = entry->first_frame, last = entry->last_frame;
+    if (first < 0 || first > RSP_FRAME_MAX || last < 0 || last > RSP_FRAME_MAX) {
+        return RSP_BAD_FRAME_RANGE;
+    }
+    const int32_t count = last - first + 1;
+    if (count < 0) {
+        return RSP_BAD_FRAME_RANGE;
+    }
+    // Only an animation can fill several table entries from one line.
+    if (count > 1) {
+        const int32_t type = source_type(entry->source_file);
+        if (type != SOURCE_FLI && type != SOURCE_FLC) {
+            return RSP_INVALID_DIRECTIVE;
+        }
+    }
+    return count;
+}
+
+int32_t shape_compare(const RSP_ENTRY *a, const RSP_ENTRY *b) {
+    // The integers first: they tell most records apart without a look at
+    // the names.
+    if (a->first_frame != b->first_frame || a->last_frame != b->last_frame ||
+        a->top_left_x != b->top_left_x || a->top_left_y != b->top_left_y ||
+        a->bottom_right_x != b->bottom_right_x || a->bottom_right_y != b->bottom_right_y ||
+        a->hot_spot_x != b->hot_spot_x || a->hot_spot_y != b->hot_spot_y ||
+        a->save_colors != b->save_colors || a->shape_number != b->shape_number ||
+        a->transparent_color != b->transparent_color) {
+        return 0;
+    }
+    return strcasecmp(a->source_file, b->source_file) == 0 ? 1 : 0;
+}

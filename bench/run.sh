@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release, RAS_BENCH=ON), which also generates their
+# input files, and runs them pinned to one core:
+#   1. ras_bench: shape encoding, PCX decoding and CELCUT runs, with the
+#      Allegro and memcpy rows, REPS interleaved repetitions, then its summary;
+#   2. hyperfine on the CELCUT jobs (process level), when hyperfine exists;
+#   3. GNU time's peak resident set of the 4,096-shape job, as a cross-check.
+#
+# usage: bench/run.sh [REPS]        (default 10)
+# environment: RAS_BENCH_BUILD (build directory, default build-bench),
+#              RAS_BENCH_CPU (core to pin to, default the last one),
+#              RAS_BENCH_FILTER (benchmark filter regex, default all rows).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${RAS_BENCH_BUILD:-$root/build-bench}
+reps=${1:-10}
+cpu=${RAS_BENCH_CPU:-$(($(nproc) - 1))}
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAS_BENCH=ON -DRAS_TESTS=OFF >/dev/null
+ninja -C "$build" ras_bench
+
+pin=()
+if command -v taskset >/dev/null && taskset -c "$cpu" true 2>/dev/null; then
+    pin=(taskset -c "$cpu")
+    echo "Pinned to core $cpu"
+else
+    echo "Not pinned (taskset unavailable or core $cpu refused)"
+fi
+echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
+
+data=$build/bench/data
+celcut=$build/tool/CELCUT
+
+"${pin[@]}" "$build/bench/ras_bench" \
+    --benchmark_filter="${RAS_BENCH_FILTER:-.}" \
+    --benchmark_repetitions="$reps" \
+    --benchmark_enable_random_interleaving=true \
+    --benchmark_out="$build/bench/results.json" --benchmark_out_format=json \
+    --ras_data="$data" --ras_celcut="$celcut"
+echo "All repetitions as JSON: $build/bench/results.json"
+
+cd "$data"
+if command -v hyperfine >/dev/null; then
+    echo
+    echo "CELCUT, process level (hyperfine, pinned like the rows above)"
+    # Without entries CELCUT may stop with an error: only its start-up counts.
+    "${pin[@]}" hyperfine -N -i --warmup 5 --runs 100 "$celcut empty.rsp empty.shp"
+    "${pin[@]}" hyperfine -N --warmup 5 --runs 100 "$celcut cut64.rsp cut64.shp"
+    "${pin[@]}" hyperfine -N --warmup 2 --runs 20 \
+        "$celcut sheet1.rsp sheet1.shp" "$celcut sheet.rsp sheet.shp"
+fi
+if [ -x /usr/bin/time ]; then
+    echo
+    echo "CELCUT sheet.rsp: peak resident set (GNU time), sheet.pcx is $(stat -c %s sheet.pcx) bytes"
+    /usr/bin/time -f '%M KiB peak RSS, %e s wall, %U s user, %S s system' \
+        "${pin[@]}" "$celcut" sheet.rsp sheet.shp >/dev/null
+fi

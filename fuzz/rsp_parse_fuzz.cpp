@@ -1,0 +1,57 @@
+// Arbitrary bytes as the content of a response file: every line that the
+// line reader gives is parsed as the compiler parses it, and the results are
+// checked for the properties the compiler relies on.
+#include "celcut.h"
+
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+void check(bool ok) {
+    if (!ok) {
+        __builtin_trap();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    RSP_READER reader{nullptr, data, size, 0};
+    char line[RSP_LINE_SIZE];
+    size_t consumed = 0;
+    while (rsp_read_line(&reader, line)) {
+        // Every read consumes input and stays within the buffer.
+        check(reader.position > consumed && reader.position <= size);
+        check(std::strlen(line) < size_t(RSP_LINE_SIZE));
+        consumed = reader.position;
+
+        RSP_ENTRY entry;
+        std::memset(&entry, 0xA5, sizeof entry);
+        entry.source_file[0] = '\0';
+        const RSP_ENTRY before = entry;
+        char as_written[sizeof entry.source_file];
+        as_written[0] = '\0';
+
+        const int32_t n = parse_rsp_entry(line, &entry, as_written);
+        check(n == RSP_INVALID_DIRECTIVE || n == RSP_BAD_FRAME_RANGE ||
+              (n >= 0 && n <= RSP_FRAME_MAX + 1));
+        if (n == 0 && std::memcmp(&entry, &before, sizeof entry) != 0) {
+            // A line that changed the record is an entry whose frame range
+            // asks for no frames.
+            check(entry.last_frame == entry.first_frame - 1);
+        }
+        if (n > 1) {
+            const int32_t type = source_type(entry.source_file);
+            check(type == SOURCE_FLI || type == SOURCE_FLC);
+        }
+        if (n >= 0) {
+            // The name as written is the stored name in its original case.
+            check(std::strlen(as_written) == std::strlen(entry.source_file));
+            check(strcasecmp(as_written, entry.source_file) == 0);
+            check(shape_compare(&entry, &entry) == 1);
+        }
+    }
+    check(consumed == size);
+    return 0;
+}

@@ -1,0 +1,508 @@
+// CELCUT end to end: the program is run on response files and PCX fixtures,
+// and its output file, standard output and exit code are checked.
+#include "byte_order.h"
+#include "raster.h"
+#include "test_support.h"
+
+#include <algorithm>
+#include <dirent.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CELCUT_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CELCUT_TEST_ASAN 1
+#endif
+#endif
+
+namespace {
+
+const std::string kCelcut = CELCUT_PATH;
+const std::string kBanner = "CELCUT V1.20\n\n";
+
+const char *const kMessages[] = {
+    "Error: Input file must be in .LBM, .PCX, .GIF, or .SHP format",
+    "Error: Insufficient memory available",
+    "Error: Could not open input file",
+    "Error: Could not open output file",
+    "Error: Could not write to output file",
+    "Error: Shape number does not exist in shape file",
+    "Error: Could not read response file",
+    "Error: Could not open palette file",
+    "Error: Coordinate must lie within source image",
+    "Error: Invalid directive in response file",
+    "Error: Transparent color must be given for PCX|FLI|FLC or SHP files",
+    "Error: Bad frame in .FLI or .FLC",
+    "Error: Frame number out of range or not specified in .FLI or .FLC",
+    "Error: Input file is damaged or of an unsupported kind",
+};
+
+struct Picture {
+    int32_t width;
+    int32_t height;
+    Bytes pixels;
+};
+
+// A picture on colour 0 with textured blocks, a diagonal, a band of colour
+// 7 and a patch of noise that holds every colour.
+Picture TestPicture(int32_t width = 40, int32_t height = 30) {
+    Picture p{width, height, Bytes(size_t(width) * size_t(height), 0)};
+    uint32_t seed = 12345;
+    for (int32_t y = 0; y < height; y++) {
+        for (int32_t x = 0; x < width; x++) {
+            uint8_t v = 0;
+            if (x >= 4 && x < 18 && y >= 5 && y < 12) {
+                v = uint8_t(3 + (x + y) % 3);
+            }
+            if (x >= 22 && y >= 14) {
+                v = uint8_t(XorShift32(seed));
+            }
+            if (y == 20 && x < 15) {
+                v = 7;
+            }
+            if (x == y) {
+                v = 9;
+            }
+            p.pixels[size_t(y) * size_t(width) + size_t(x)] = v;
+        }
+    }
+    return p;
+}
+
+Bytes TestPalette() {
+    Bytes pal(768);
+    for (size_t i = 0; i < pal.size(); i++) {
+        pal[i] = uint8_t(i * 7);
+    }
+    return pal;
+}
+
+Bytes PcxOf(const Picture &p) {
+    return MakePcx(p.width, p.height, p.pixels.data(), TestPalette().data());
+}
+
+// The shape that RAS_shape_scan makes of a rectangle of the picture.
+Bytes ShapeOf(const Picture &p, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t tc,
+              int32_t hx = 0, int32_t hy = 0) {
+    Bytes px = p.pixels;
+    RAS_WINDOW w{px.data(), p.width - 1, p.height - 1, nullptr, nullptr};
+    RAS_PANE pane{&w, x0, y0, x1, y1};
+    int32_t n = RAS_shape_scan(&pane, tc, hx, hy, nullptr);
+    EXPECT_GE(n, RAS_SHAPE_HEADER);
+    Bytes out(size_t(std::max(n, 0)));
+    EXPECT_EQ(RAS_shape_scan(&pane, tc, hx, hy, out.data()), n);
+    return out;
+}
+
+// The table file a run must write: the shapes stored in order, entry i
+// naming shapes[entries[i]], no colour records.
+Bytes TableOf(const std::vector<Bytes> &shapes, const std::vector<int> &entries) {
+    Bytes out = {'1', '.', '1', '0', 0, 0, 0, 0};
+    PutLE32(out.data() + 4, uint32_t(entries.size()));
+    std::vector<uint32_t> at;
+    uint32_t pos = uint32_t(8 + 8 * entries.size());
+    for (const Bytes &s : shapes) {
+        at.push_back(pos);
+        pos += uint32_t(s.size());
+    }
+    for (int e : entries) {
+        uint8_t pair[8] = {};
+        PutLE32(pair, at[size_t(e)]);
+        out.insert(out.end(), pair, pair + 8);
+    }
+    for (const Bytes &s : shapes) {
+        out.insert(out.end(), s.begin(), s.end());
+    }
+    return out;
+}
+
+std::string Progress(uint32_t next, uint32_t total, const std::string &rsp = "in.rsp") {
+    return "Compiling shape " + std::to_string(next) + " of " + std::to_string(total) +
+           " shape(s) referenced in '" + rsp + "'       \r";
+}
+
+std::string Finished(uint32_t shapes, uint32_t entries, const std::string &out = "out.shp") {
+    return "Finished: " + std::to_string(shapes) + " shape(s) written to " +
+           std::to_string(entries) + " entry(s) in '" + out + "'          \n";
+}
+
+RunResult Celcut(const TempDir &dir, const std::string &rsp_text) {
+    WriteText(dir / "in.rsp", rsp_text);
+    return ::Run({kCelcut, "in.rsp", "out.shp"}, dir.path);
+}
+
+std::vector<std::string> ListDir(const std::string &path) {
+    std::vector<std::string> names;
+    if (DIR *d = opendir(path.c_str())) {
+        while (const dirent *e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n != "." && n != "..") {
+                names.push_back(n);
+            }
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Celcut, CompilesEntriesSharingRepeatedRequests) {
+    TempDir dir;
+    const Picture pic = TestPicture();
+    WriteFile(dir / "pic.pcx", PcxOf(pic));
+    const std::string rsp = "// a comment line\r\n"
+                            "sf=pic.pcx; tl=2,3; br=20,15; tc=0\r\n"
+                            "SF=PIC.pcx; tl=5,5; br=39,29; tc=0; hs=-4,7\n"
+                            "\n"
+                            "sf=pic.pcx; tl=2,3; br=20,15; tc=0   // again: shares shape 0\n"
+                            "sf=pic.pcx; tc=7\n"
+                            "sf=Pic.PCX\n"
+                            "sf=pic.pcx; tc=7\n"
+                            "sf=pic.pcx; tl=0,0; br=39,29; tc=7\n"
+                            "sf=pic.pcx; tl=39,29; br=39,29; tc=0";
+    RunResult r = Celcut(dir, rsp);
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+
+    // Lines without corners stand for the whole picture; a line without a
+    // transparent colour on the picture in hand cuts with the one before
+    // it; the second "tc=7" line is cut again because the first one's
+    // corners were completed before the comparison, and the line that
+    // gives those corners is a duplicate of the first one.
+    const Bytes whole7 = ShapeOf(pic, 0, 0, 39, 29, 7);
+    const std::vector<Bytes> shapes = {
+        ShapeOf(pic, 2, 3, 20, 15, 0),
+        ShapeOf(pic, 5, 5, 39, 29, 0, -4, 7),
+        whole7,
+        whole7,
+        whole7,
+        ShapeOf(pic, 39, 29, 39, 29, 0),
+    };
+    EXPECT_EQ(ReadFile(dir / "out.shp"), TableOf(shapes, {0, 1, 0, 2, 3, 4, 2, 5}));
+
+    std::string expected = kBanner;
+    for (uint32_t next : {1, 1, 2, 3, 3, 4, 5, 6, 7, 8}) {
+        expected += Progress(next, 8);
+    }
+    expected += Finished(6, 8);
+    EXPECT_EQ(r.out, expected);
+
+    EXPECT_EQ(ListDir(dir.path), (std::vector<std::string>{"in.rsp", "out.shp", "pic.pcx"}));
+    struct stat st;
+    ASSERT_EQ(stat((dir / "out.shp").c_str(), &st), 0);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST(Celcut, ResponseFileWithoutEntriesWritesAnEmptyTable) {
+    const struct {
+        const char *rsp;
+        uint32_t lines;
+    } cases[] = {
+        {"", 0},
+        {"// sf=pic.pcx\n\ntl=0,0; br=5,5\nsource_filename=pic.pcx; tc=0\n", 4},
+        {"sf=pic.pcx; fn=3,2; tc=0\n", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rsp);
+        TempDir dir;
+        WriteFile(dir / "pic.pcx", PcxOf(TestPicture()));
+        RunResult r = Celcut(dir, c.rsp);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(ReadFile(dir / "out.shp"), TableOf({}, {}));
+        std::string expected = kBanner;
+        for (uint32_t i = 0; i < c.lines; i++) {
+            expected += Progress(1, 0);
+        }
+        EXPECT_EQ(r.out, expected + Finished(0, 0));
+    }
+}
+
+TEST(Celcut, OverwritesAnEarlierOutputOnSuccess) {
+    TempDir dir;
+    const Picture pic = TestPicture();
+    WriteFile(dir / "pic.pcx", PcxOf(pic));
+    WriteText(dir / "out.shp", "an earlier, longer file that is replaced whole by the new table");
+    ASSERT_EQ(Celcut(dir, "sf=pic.pcx; tl=1,1; br=3,3; tc=0").exit_code, 0);
+    EXPECT_EQ(ReadFile(dir / "out.shp"), TableOf({ShapeOf(pic, 1, 1, 3, 3, 0)}, {0}));
+}
+
+TEST(Celcut, PicturesWiderThan32767Pixels) {
+    TempDir dir;
+    Picture pic{33000, 2, Bytes(66000, 0)};
+    for (int32_t x = 32980; x < 33000; x++) {
+        pic.pixels[size_t(x)] = uint8_t(x);
+    }
+    WriteFile(dir / "wide.pcx", PcxOf(pic));
+    RunResult r = Celcut(dir, "sf=wide.pcx; tl=32970,0; br=32999,1; tc=0; hs=30,2");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(ReadFile(dir / "out.shp"),
+              TableOf({ShapeOf(pic, 32970, 0, 32999, 1, 0, 30, 2)}, {0}));
+}
+
+TEST(Celcut, SourceNamesMatchWithoutRegardToCase) {
+    TempDir dir;
+    const Picture small = TestPicture(8, 8), large = TestPicture(12, 10);
+    Shell("mkdir " + dir / "Sub");
+    WriteFile(dir / "Sub/Art.PCX", PcxOf(small));
+    WriteFile(dir / "a.pcx", PcxOf(large));
+    WriteFile(dir / "A.PCX", PcxOf(small));
+
+    const struct {
+        const char *rsp;
+        const Picture *picture; // null: the source is not found
+    } cases[] = {
+        {"sf=sub/art.pcx; tc=0", nullptr}, // only the last component is matched
+        {"sf=Sub/ART.pcx; tc=0", &small},  {"sf=a.pcx; tc=0", &large}, // the name as written exists
+        {"sf=A.PCX; tc=0", &small},                                    // likewise
+        {"sf=a.Pcx; tc=0", &small}, // neither exists: the lowest match, "A.PCX"
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rsp);
+        RunResult r = Celcut(dir, c.rsp);
+        if (!c.picture) {
+            EXPECT_EQ(r.exit_code, 3);
+            EXPECT_FALSE(FileExists(dir / "out.shp"));
+            continue;
+        }
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        const Picture &p = *c.picture;
+        EXPECT_EQ(ReadFile(dir / "out.shp"),
+                  TableOf({ShapeOf(p, 0, 0, p.width - 1, p.height - 1, 0)}, {0}));
+    }
+}
+
+TEST(Celcut, UsageWithFewerThanTwoArguments) {
+    const std::string usage =
+        "Usage: CELCUT rspfile outfile\n"
+        "\n"
+        "where: rspfile = response file\n"
+        "       outfile = Quadrel standard binary shape table file\n"
+        "\n"
+        "Response file directives (* = optional):\n"
+        "   source_file=xxx ........ .PCX|LBM|GIF|FLI|FLC or .SHP file ('sf')\n"
+        " * shape_number=n ......... Shape # in .SHP source image      ('sn')\n"
+        " * frame_number=f,l ........Frame # range in .FLI or .FLC     ('fn')\n"
+        "   top_left=x,y ........... Upper-left corner of image area   ('tl')\n"
+        "   bottom_right=x,y ....... Bottom-right corner of image area ('br')\n"
+        " * hot_spot=x,y ........... Logical 'handle' for shape        ('hs')\n"
+        " * transparent_color=n .... Transparent color for shape       ('tc')\n"
+        " * save_colors ............ If present, record shape's colors ('sc')\n"
+        " * // ..................... Begins comment\n"
+        "\n"
+        "Sample response file:\n"
+        "       sf=frotz.pcx;  tl=0,0; br=20,20; tc=255;   hs=10,10\n"
+        "       sf=ozmoo.gif;  tl=5,5; br=80,80; tc=128;\n"
+        "       sf=rezrov.shp; sn=69;  tl=15,35; br=80,80; tc=128;\n";
+    for (const std::vector<std::string> &argv :
+         {std::vector<std::string>{kCelcut}, std::vector<std::string>{kCelcut, "in.rsp"}}) {
+        RunResult r = ::Run(argv);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, kBanner + usage);
+    }
+}
+
+// A run that fails leaves no output behind, or the earlier output unchanged.
+struct ErrorCase {
+    const char *what;
+    std::string rsp;
+    int error;
+    std::function<void(const TempDir &)> setup = nullptr;
+    std::string rsp_arg = "in.rsp";
+    std::string out_arg = "out.shp";
+};
+
+Bytes PcxWithHeader(std::function<void(Bytes &)> change) {
+    Bytes pcx = PcxOf(TestPicture());
+    change(pcx);
+    return pcx;
+}
+
+std::vector<ErrorCase> ErrorCases() {
+    auto file = [](const char *name, Bytes data) {
+        return [name, data](const TempDir &d) { WriteFile(d / name, data); };
+    };
+    const Bytes pcx = PcxOf(TestPicture());
+    return {
+        {"unknown ending", "sf=pic.bmp; tc=0", 0},
+        {"blank before ';' stays in the name", "sf=pic.pcx ; tc=0", 0},
+        {"source token never reached", "tc=5; ; sf=pic.pcx", 0},
+        {"missing source", "sf=none.pcx; tc=0", 2},
+        {"missing source of another kind", "sf=none.gif", 2},
+        {"source is a directory", "sf=dir.pcx; tc=0", 2,
+         [](const TempDir &d) { Shell("mkdir " + d / "dir.pcx"); }},
+        {"source is a FIFO", "sf=fifo.pcx; tc=0", 2,
+         [](const TempDir &d) { Shell("mkfifo " + d / "fifo.pcx"); }},
+        {"empty source", "sf=empty.pcx; tc=0", 2, file("empty.pcx", {})},
+        {"source of 2 GB", "sf=big.pcx; tc=0", 2,
+         [](const TempDir &d) { Shell("truncate -s 2147483648 " + d / "big.pcx"); }},
+        {"output directory missing", "sf=pic.pcx; tc=0", 3, nullptr, "in.rsp", "nodir/out.shp"},
+        {"output is a directory", "sf=pic.pcx; tc=0", 3,
+         [](const TempDir &d) { Shell("mkdir " + d / "outdir"); }, "in.rsp", "outdir"},
+        {"response file missing", "", 6, nullptr, "none.rsp"},
+        {"response file is a directory", "", 6,
+         [](const TempDir &d) { Shell("mkdir " + d / "rspdir"); }, "rspdir"},
+        {"corner left of the picture", "sf=pic.pcx; tl=-1,0; br=5,5; tc=0", 8},
+        {"corner right of the picture", "sf=pic.pcx; tl=0,0; br=40,5; tc=0", 8},
+        {"corner below the picture", "sf=pic.pcx; tl=0,0; br=5,30; tc=0", 8},
+        {"corners swapped in x", "sf=pic.pcx; tl=10,10; br=5,20; tc=0", 8},
+        {"corners swapped in y", "sf=pic.pcx; tl=10,10; br=20,5; tc=0", 8},
+        {"top left beyond the picture", "sf=pic.pcx; tl=45,0; br=39,5; tc=0", 8},
+        {"error after shapes were written", "sf=pic.pcx; tl=1,1; br=9,9; tc=0\nsf=pic.pcx; br=99,0",
+         8},
+        {"no keyword", "sf=pic.pcx; tc=0\nsf=pic.pcx; bogus", 9},
+        {"one number for two", "sf=pic.pcx; tl=3", 9},
+        {"number beyond 32 bits", "sf=pic.pcx; tl=2147483648,0; tc=0", 9},
+        {"shape number not a number", "sf=pic.pcx; sn=x; tc=0", 9},
+        {"several frames of a picture", "sf=pic.pcx; fn=1,2; tc=0", 9},
+        {"no transparent colour", "sf=pic.pcx", 10},
+        {"frame below 0", "sf=pic.pcx; fn=-1,1; tc=0", 12},
+        {"frame above 65535", "sf=a.fli; fn=0,65536", 12},
+        {"frame range backwards", "sf=a.fli; fn=5,3", 12},
+        {"header only", "sf=short.pcx; tc=0", 13,
+         file("short.pcx", Bytes(pcx.begin(), pcx.begin() + 100))},
+        {"no room for the palette", "sf=short.pcx; tc=0", 13,
+         file("short.pcx", Bytes(pcx.begin(), pcx.begin() + 700))},
+        {"truncated data", "sf=cut.pcx; tc=0", 13,
+         file("cut.pcx", Bytes(pcx.begin(), pcx.begin() + 128 + 768 + 20))},
+        {"width 0", "sf=w0.pcx; tc=0", 13,
+         file("w0.pcx", PcxWithHeader([](Bytes &b) { PutLE16(b.data() + 8, 0xFFFF); }))},
+        {"height 0", "sf=h0.pcx; tc=0", 13,
+         file("h0.pcx", PcxWithHeader([](Bytes &b) { PutLE16(b.data() + 10, 0xFFFF); }))},
+        {"4 bits per pixel", "sf=bpp.pcx; tc=0", 13,
+         file("bpp.pcx", PcxWithHeader([](Bytes &b) { b[3] = 4; }))},
+        {"ILBM", "sf=pic.lbm; tc=0", 13, file("pic.lbm", pcx)},
+        {"GIF", "sf=pic.GIF; tc=0", 13, file("pic.GIF", pcx)},
+        {"shape table", "sf=pic.shp; tc=0", 13, file("pic.shp", pcx)},
+        {"FLI", "sf=pic.fli; fn=1,1; tc=0", 13, file("pic.fli", pcx)},
+        {"FLC", "sf=pic.flc; fn=1,3; tc=0", 13, file("pic.flc", pcx)},
+    };
+}
+
+TEST(Celcut, ErrorsLeaveNoOutput) {
+    const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    for (const ErrorCase &c : ErrorCases()) {
+        for (bool with_earlier : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (with_earlier ? ", earlier output" : ""));
+            TempDir dir;
+            WriteFile(dir / "pic.pcx", PcxOf(TestPicture()));
+            WriteText(dir / "in.rsp", c.rsp);
+            if (c.setup) {
+                c.setup(dir);
+            }
+            const bool plain_out = c.out_arg == "out.shp";
+            if (with_earlier) {
+                if (!plain_out) {
+                    continue;
+                }
+                WriteFile(dir / "out.shp", earlier);
+            }
+            const std::vector<std::string> before = ListDir(dir.path);
+
+            RunResult r = ::Run({kCelcut, c.rsp_arg, c.out_arg}, dir.path);
+            EXPECT_EQ(r.exit_code, c.error + 1);
+            EXPECT_TRUE(r.out.starts_with(kBanner)) << r.out;
+            EXPECT_TRUE(r.out.ends_with(std::string(kMessages[c.error]) + "\n")) << r.out;
+            EXPECT_EQ(ListDir(dir.path), before);
+            if (with_earlier) {
+                EXPECT_EQ(ReadFile(dir / "out.shp"), earlier);
+            }
+        }
+    }
+}
+
+TEST(Celcut, CountingPassReportsBadLinesBeforeAnyOutput) {
+    TempDir dir;
+    WriteFile(dir / "pic.pcx", PcxOf(TestPicture()));
+    RunResult r = Celcut(dir, "sf=pic.pcx; tc=0\nsf=pic.pcx; tc=0; zz\n");
+    EXPECT_EQ(r.exit_code, 10);
+    EXPECT_EQ(r.out, kBanner + kMessages[9] + "\n");
+    EXPECT_FALSE(FileExists(dir / "out.shp"));
+
+    // An error of the compile pass follows the progress lines.
+    r = Celcut(dir, "// first\nsf=pic.pcx; tc=0\nsf=pic.pcx; br=99,0\n");
+    EXPECT_EQ(r.exit_code, 9);
+    EXPECT_EQ(r.out,
+              kBanner + Progress(1, 2) + Progress(1, 2) + Progress(2, 2) + kMessages[8] + "\n");
+}
+
+// Runs CELCUT under a shell that first applies limits.
+RunResult CelcutLimited(const TempDir &dir, const std::string &limits) {
+    return ::Run({"/bin/sh", "-c", limits + "; exec \"$0\" in.rsp out.shp", kCelcut}, dir.path);
+}
+
+TEST(Celcut, PictureThatDoesNotFitInMemory) {
+    TempDir dir;
+    // The header claims 65535 x 65535 pixels; the allocation fails before
+    // the data is looked at.
+    Bytes pcx = PcxWithHeader([](Bytes &b) {
+        PutLE16(b.data() + 8, 65534);
+        PutLE16(b.data() + 10, 65534);
+    });
+    WriteFile(dir / "huge.pcx", pcx);
+    WriteText(dir / "in.rsp", "sf=huge.pcx; tc=0");
+#ifdef CELCUT_TEST_ASAN
+    const std::string limits =
+        "export ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=1024";
+#else
+    const std::string limits = "ulimit -v 1048576";
+#endif
+    RunResult r = CelcutLimited(dir, limits);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_TRUE(r.out.ends_with(std::string(kMessages[1]) + "\n")) << r.out;
+    EXPECT_EQ(ListDir(dir.path), (std::vector<std::string>{"huge.pcx", "in.rsp"}));
+}
+
+TEST(Celcut, WriteFailure) {
+    TempDir dir;
+    Picture noise{64, 64, Bytes(64 * 64)};
+    uint32_t seed = 99;
+    for (uint8_t &v : noise.pixels) {
+        v = uint8_t(XorShift32(seed) | 1);
+    }
+    WriteFile(dir / "noise.pcx", PcxOf(noise));
+    WriteText(dir / "in.rsp", "sf=noise.pcx; tc=0");
+    // Files may grow to 512 bytes; the shape needs more.
+    RunResult r = CelcutLimited(dir, "trap '' XFSZ; ulimit -f 1");
+    EXPECT_EQ(r.exit_code, 5);
+    EXPECT_TRUE(r.out.ends_with(std::string(kMessages[4]) + "\n")) << r.out;
+    EXPECT_EQ(ListDir(dir.path), (std::vector<std::string>{"in.rsp", "noise.pcx"}));
+}
+
+TEST(Celcut, ExampleSpriteSheet) {
+    const std::string examples = EXAMPLES_DIR;
+    TempDir dir;
+    RunResult r = ::Run({kCelcut, "sprites.rsp", dir / "sprites.shp"}, examples);
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(r.out.ends_with(Finished(5, 6, dir / "sprites.shp"))) << r.out;
+
+    // The sheet decoded as CELCUT decodes it; every shape must be the cut of
+    // its rectangle.
+    const Bytes pcx = ReadFile(examples + "/sprites.pcx");
+    const uint32_t size = RAS_PCX_resolution(pcx.data(), int32_t(pcx.size()));
+    Picture sheet{int32_t(size >> 16), int32_t(size & 0xFFFF), {}};
+    ASSERT_EQ(sheet.width, 64);
+    ASSERT_EQ(sheet.height, 32);
+    sheet.pixels.resize(64 * 32);
+    RAS_WINDOW w{sheet.pixels.data(), 63, 31, nullptr, nullptr};
+    RAS_PANE pane{&w, 0, 0, 63, 31};
+    ASSERT_EQ(RAS_PCX_draw(&pane, pcx.data(), int32_t(pcx.size())), 0);
+
+    const std::vector<Bytes> shapes = {
+        ShapeOf(sheet, 0, 0, 15, 15, 0, 8, 8),    ShapeOf(sheet, 16, 0, 31, 15, 0, 8, 8),
+        ShapeOf(sheet, 32, 0, 47, 15, 0),         ShapeOf(sheet, 48, 0, 63, 15, 0),
+        ShapeOf(sheet, 0, 16, 31, 31, 0, 16, 15),
+    };
+    for (const Bytes &s : shapes) {
+        EXPECT_LE(int32_t(GetLE32(s.data() + 8)), int32_t(GetLE32(s.data() + 16))) << "no pixels";
+    }
+    EXPECT_EQ(ReadFile(dir / "sprites.shp"), TableOf(shapes, {0, 1, 2, 3, 4, 0}));
+}
+
+} // namespace

@@ -1,0 +1,570 @@
+// Tests of the shape encoder against a plain pixel-by-pixel encoder and a
+// decoder that expands the encoded rows back into pixels.
+#include "raster.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <map>
+#include <utility>
+
+namespace {
+
+// A window that owns its pixels, exactly (x_max + 1) * (y_max + 1) bytes.
+struct Picture {
+    Bytes pixels;
+    RAS_WINDOW window;
+    Picture(int32_t width, int32_t height, uint8_t fill = 0)
+        : pixels(size_t(std::max(width, 0)) * size_t(std::max(height, 0)), fill),
+          window{pixels.data(), width - 1, height - 1, nullptr, nullptr} {}
+    Picture(const Picture &) = delete;
+    Picture &operator=(const Picture &) = delete;
+    int32_t width() const { return window.x_max + 1; }
+    uint8_t &at(int32_t x, int32_t y) { return pixels[size_t(y) * size_t(width()) + size_t(x)]; }
+    RAS_PANE Pane(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        return RAS_PANE{&window, x0, y0, x1, y1};
+    }
+};
+
+uint32_t Field(const Bytes &shape, size_t at) {
+    return uint32_t(shape[at]) | uint32_t(shape[at + 1]) << 8 | uint32_t(shape[at + 2]) << 16 |
+           uint32_t(shape[at + 3]) << 24;
+}
+
+void PutField(Bytes &out, uint32_t v) {
+    for (int i = 0; i < 4; i++) {
+        out.push_back(uint8_t(v >> (8 * i)));
+    }
+}
+
+// The encoder as a three-state machine that reads one pixel at a time.
+// P is the first pixel not yet written, S the pending transparent count.
+class ReferenceRow {
+  public:
+    ReferenceRow(Bytes &out, const uint8_t *row, int32_t n, uint8_t t)
+        : out_(out), row_(row), n_(n), t_(t) {}
+
+    void Encode() {
+        enum { LITERAL, RUN, SKIP } state;
+        int32_t start = 0; // first pixel of the current literal, run or skip
+        state = row_[0] == t_ ? SKIP : LITERAL;
+        for (int32_t i = 1; i < n_; i++) {
+            const uint8_t px = row_[i];
+            switch (state) {
+            case LITERAL:
+                if (i == start + 1 && px == row_[start]) {
+                    state = RUN;
+                } else if (px == t_) {
+                    Flush(i - 1, false);
+                    state = SKIP;
+                    start = i;
+                } else if (px == row_[i - 1] && i + 1 < n_ && row_[i + 1] == px) {
+                    Flush(i - 2, false);
+                    state = RUN;
+                    start = i - 1;
+                }
+                break;
+            case RUN:
+                if (px != row_[start]) {
+                    Flush(i - 1, true);
+                    state = px == t_ ? SKIP : LITERAL;
+                    start = i;
+                }
+                break;
+            case SKIP:
+                if (px != t_) {
+                    s_ = i - start;
+                    state = LITERAL;
+                    start = i;
+                }
+                break;
+            }
+        }
+        if (state != SKIP) {
+            Flush(n_ - 1, state == RUN);
+        }
+        out_.push_back(0);
+    }
+
+  private:
+    // Writes the pending skip, then the pixels from P to last (inclusive).
+    void Flush(int32_t last, bool run) {
+        while (s_ > 0) {
+            int32_t k = std::min(s_, 255);
+            out_.push_back(1);
+            out_.push_back(uint8_t(k));
+            p_ += k;
+            s_ -= k;
+        }
+        while (p_ <= last) {
+            int32_t k = std::min(last - p_ + 1, 127);
+            if (run) {
+                out_.push_back(uint8_t(2 * k));
+                out_.push_back(row_[p_]);
+            } else {
+                out_.push_back(uint8_t(2 * k + 1));
+                out_.insert(out_.end(), row_ + p_, row_ + p_ + k);
+            }
+            p_ += k;
+        }
+    }
+
+    Bytes &out_;
+    const uint8_t *row_;
+    int32_t n_;
+    uint8_t t_;
+    int32_t p_ = 0;
+    int32_t s_ = 0;
+};
+
+// The whole shape: clip, header, box search pixel by pixel, rows. Returns
+// the error code instead when the encoder must refuse.
+std::pair<int32_t, Bytes> ReferenceShape(const RAS_PANE &pane, int32_t transparent, int32_t hot_x,
+                                         int32_t hot_y) {
+    const RAS_WINDOW &w = *pane.window;
+    if (w.x_max < 0 || w.y_max < 0) {
+        return {RAS_NO_PIXELS, {}};
+    }
+    const int32_t left = std::max(pane.x0, 0), top = std::max(pane.y0, 0);
+    const int32_t right = std::min(pane.x1, w.x_max), bottom = std::min(pane.y1, w.y_max);
+    if (right < left || bottom < top) {
+        return {RAS_EMPTY_CLIP, {}};
+    }
+    const uint8_t t = uint8_t(transparent);
+    auto px = [&](int32_t x, int32_t y) {
+        return w.buffer[int64_t(y) * (int64_t(w.x_max) + 1) + x];
+    };
+    int64_t bl = INT32_MAX, bt = INT32_MAX, br = -INT32_MAX, bb = -INT32_MAX;
+    for (int32_t y = top; y <= bottom; y++) {
+        for (int32_t x = left; x <= right; x++) {
+            if (px(x, y) != t) {
+                bl = std::min<int64_t>(bl, x);
+                br = std::max<int64_t>(br, x);
+                bt = std::min<int64_t>(bt, y);
+                bb = std::max<int64_t>(bb, y);
+            }
+        }
+    }
+    Bytes out;
+    PutField(out, uint32_t((int64_t(pane.x1) - pane.x0) & 0xFFFF) << 16 |
+                      uint32_t((int64_t(pane.y1) - pane.y0) & 0xFFFF));
+    PutField(out, uint32_t(hot_x & 0xFFFF) << 16 | uint32_t(hot_y & 0xFFFF));
+    const int64_t hx = int64_t(hot_x) + pane.x0, hy = int64_t(hot_y) + pane.y0;
+    if (bt > bb) {
+        PutField(out, uint32_t(INT32_MAX));
+        PutField(out, uint32_t(INT32_MAX));
+        PutField(out, uint32_t(-INT32_MAX));
+        PutField(out, uint32_t(-INT32_MAX));
+        return {int32_t(out.size()), out};
+    }
+    PutField(out, uint32_t(bl - hx));
+    PutField(out, uint32_t(bt - hy));
+    PutField(out, uint32_t(br - hx));
+    PutField(out, uint32_t(bb - hy));
+    for (int64_t y = bt; y <= bb; y++) {
+        Bytes row;
+        for (int64_t x = bl; x <= br; x++) {
+            row.push_back(px(int32_t(x), int32_t(y)));
+        }
+        ReferenceRow(out, row.data(), int32_t(row.size()), t).Encode();
+    }
+    return {int32_t(out.size()), out};
+}
+
+// Runs the encoder twice, size first, then into a buffer of exactly that
+// size (so AddressSanitizer sees any write past it). Returns the result of
+// the sizing call and the bytes written; checks that both calls agree.
+std::pair<int32_t, Bytes> Encode(const RAS_PANE &pane, int32_t transparent, int32_t hot_x,
+                                 int32_t hot_y) {
+    int32_t size = RAS_shape_scan(&pane, transparent, hot_x, hot_y, nullptr);
+    if (size < 0) {
+        return {size, {}};
+    }
+    Bytes shape(size_t(size), 0xA5);
+    EXPECT_EQ(RAS_shape_scan(&pane, transparent, hot_x, hot_y, shape.data()), size);
+    return {size, shape};
+}
+
+// Expands a shape back into pixels keyed by their position relative to the
+// hot spot, checking the packet rules on the way. Positions wrap around in
+// 32 bits like the header fields, so the box is walked by offsets from its
+// top-left corner.
+std::map<std::pair<int32_t, int32_t>, uint8_t> Decode(const Bytes &shape, uint8_t t) {
+    std::map<std::pair<int32_t, int32_t>, uint8_t> out;
+    const uint32_t min_x = Field(shape, 8), min_y = Field(shape, 12);
+    const uint32_t width = Field(shape, 16) - min_x + 1, height = Field(shape, 20) - min_y + 1;
+    if (shape.size() == size_t(RAS_SHAPE_HEADER)) {
+        EXPECT_EQ(min_x, 0x7FFFFFFFu);
+        EXPECT_EQ(Field(shape, 20), uint32_t(-0x7FFFFFFF));
+        return out;
+    }
+    size_t at = RAS_SHAPE_HEADER;
+    for (uint32_t dy = 0; dy < height; dy++) {
+        uint32_t dx = 0;
+        bool last_was_skip = false;
+        for (;;) {
+            EXPECT_LT(at, shape.size());
+            if (at >= shape.size()) {
+                return out;
+            }
+            const uint8_t b = shape[at++];
+            const uint32_t n = b >> 1;
+            if (b == 0) {
+                EXPECT_FALSE(last_was_skip) << "skip before end of row " << dy;
+                break;
+            }
+            last_was_skip = b == 1;
+            if (b == 1) {
+                EXPECT_GT(shape[at], 0);
+                dx += shape[at++];
+                continue;
+            }
+            EXPECT_LE(dx + n, width) << "row " << dy << " overruns the box";
+            for (uint32_t i = 0; i < n; i++) {
+                uint8_t c = shape[at + ((b & 1) ? i : 0)];
+                EXPECT_NE(c, t) << "transparent colour stored";
+                out[{int32_t(min_x + dx++), int32_t(min_y + dy)}] = c;
+            }
+            at += (b & 1) ? n : 1;
+        }
+    }
+    EXPECT_EQ(at, shape.size());
+    return out;
+}
+
+// Checks that the shape reproduces exactly the visible pixels of the clip
+// rectangle, placed relative to the hot spot.
+void ExpectReproduces(const Bytes &shape, const RAS_PANE &pane, uint8_t t, int32_t hot_x,
+                      int32_t hot_y) {
+    auto decoded = Decode(shape, t);
+    const RAS_WINDOW &w = *pane.window;
+    const int64_t hx = int64_t(hot_x) + pane.x0, hy = int64_t(hot_y) + pane.y0;
+    size_t visible = 0;
+    for (int32_t y = std::max(pane.y0, 0); y <= std::min(pane.y1, w.y_max); y++) {
+        for (int32_t x = std::max(pane.x0, 0); x <= std::min(pane.x1, w.x_max); x++) {
+            uint8_t c = w.buffer[int64_t(y) * (w.x_max + 1) + x];
+            if (c == t) {
+                continue;
+            }
+            visible++;
+            // Positions are compared in 32 bits, as the header stores them.
+            auto it = decoded.find({int32_t(uint32_t(x - hx)), int32_t(uint32_t(y - hy))});
+            ASSERT_NE(it, decoded.end()) << "pixel " << x << "," << y << " lost";
+            ASSERT_EQ(it->second, c) << "pixel " << x << "," << y;
+        }
+    }
+    EXPECT_EQ(decoded.size(), visible);
+}
+
+// The rows of a shape, header dropped.
+Bytes Rows(const Bytes &shape) {
+    return Bytes(shape.begin() + RAS_SHAPE_HEADER, shape.end());
+}
+
+Bytes Repeat(size_t n, uint8_t c) {
+    return Bytes(n, c);
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes &p : parts) {
+        out.insert(out.end(), p.begin(), p.end());
+    }
+    return out;
+}
+
+TEST(ShapeScan, SingleRowExamples) {
+    // Each row is the whole box; transparent colour 0.
+    struct Case {
+        const char *name;
+        Bytes row;
+        Bytes encoded;
+    } cases[] = {
+        {"single pixel", {7}, {3, 7, 0}},
+        {"pair is a run", {7, 7}, {4, 7, 0}},
+        {"pair inside literal", {1, 2, 2, 3}, {9, 1, 2, 2, 3, 0}},
+        {"triple at row end", {1, 2, 2, 2}, {3, 1, 6, 2, 0}},
+        {"gap of two", {1, 0, 0, 2}, {3, 1, 1, 2, 3, 2, 0}},
+        {"run of 200", Repeat(200, 9), {254, 9, 146, 9, 0}},
+        {"run of 127", Repeat(127, 9), {254, 9, 0}},
+        {"run of 128", Repeat(128, 9), {254, 9, 2, 9, 0}},
+        {"run of 254", Repeat(254, 9), {254, 9, 254, 9, 0}},
+        {"pair then transparent", {1, 2, 2, 0, 3}, {7, 1, 2, 2, 1, 1, 3, 3, 0}},
+        {"triple inside literal", {1, 2, 2, 2, 3}, {3, 1, 6, 2, 3, 3, 0}},
+        {"run then literal", {5, 5, 5, 1, 2}, {6, 5, 5, 1, 2, 0}},
+        {"run then pair", {5, 5, 1, 1}, {4, 5, 4, 1, 0}},
+        {"gap of 255", Cat({{4}, Repeat(255, 0), {6}}), {3, 4, 1, 255, 3, 6, 0}},
+        {"gap of 256", Cat({{4}, Repeat(256, 0), {6}}), {3, 4, 1, 255, 1, 1, 3, 6, 0}},
+        {"gap of 510", Cat({{4}, Repeat(510, 0), {6}}), {3, 4, 1, 255, 1, 255, 3, 6, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t n = int32_t(c.row.size());
+        Picture pic(n, 1);
+        std::copy(c.row.begin(), c.row.end(), pic.pixels.begin());
+        RAS_PANE pane = pic.Pane(0, 0, n - 1, 0);
+        auto [size, shape] = Encode(pane, 0, 0, 0);
+        ASSERT_EQ(size, int32_t(RAS_SHAPE_HEADER + c.encoded.size()));
+        EXPECT_EQ(Rows(shape), c.encoded);
+        EXPECT_EQ(Field(shape, 0), uint32_t(n - 1) << 16);
+        EXPECT_EQ(Field(shape, 8), 0u);
+        EXPECT_EQ(Field(shape, 16), uint32_t(n - 1));
+    }
+}
+
+TEST(ShapeScan, LiteralsSplitAt127) {
+    // 300 pixels with no two neighbours equal: literals of 127, 127 and 46.
+    Picture pic(300, 1);
+    for (int32_t x = 0; x < 300; x++) {
+        pic.at(x, 0) = uint8_t(1 + x % 7);
+    }
+    auto [size, shape] = Encode(pic.Pane(0, 0, 299, 0), 0, 0, 0);
+    ASSERT_EQ(size, RAS_SHAPE_HEADER + 3 + 300 + 1);
+    Bytes rows = Rows(shape);
+    EXPECT_EQ(rows[0], 255);
+    EXPECT_EQ(rows[128], 255);
+    EXPECT_EQ(rows[256], 2 * 46 + 1);
+    EXPECT_EQ(rows.back(), 0);
+}
+
+TEST(ShapeScan, LeadingGapOf300) {
+    // The first row widens the box to column 0; the second starts with 300
+    // transparent pixels, stored as skips of 255 and 45.
+    Picture pic(301, 3);
+    pic.at(0, 0) = 5;
+    pic.at(300, 1) = 6;
+    auto [size, shape] = Encode(pic.Pane(0, 0, 300, 2), 0, 0, 0);
+    ASSERT_GT(size, 0);
+    EXPECT_EQ(Rows(shape), (Bytes{3, 5, 0, 1, 255, 1, 45, 3, 6, 0}));
+    EXPECT_EQ(Field(shape, 20), 1u) << "the empty last row lies outside the box";
+}
+
+TEST(ShapeScan, BoxDropsTransparentBorderAndKeepsEmptyRowsInside) {
+    Picture pic(8, 6, 3); // transparent colour 3
+    pic.at(2, 1) = 9;
+    pic.at(5, 4) = 8;
+    auto [size, shape] = Encode(pic.Pane(0, 0, 7, 5), 0x7FFFFF03, 1, 1);
+    ASSERT_GT(size, 0);
+    EXPECT_EQ(int32_t(Field(shape, 8)), 1);  // min_x = 2 - 1
+    EXPECT_EQ(int32_t(Field(shape, 12)), 0); // min_y = 1 - 1
+    EXPECT_EQ(int32_t(Field(shape, 16)), 4);
+    EXPECT_EQ(int32_t(Field(shape, 20)), 3);
+    EXPECT_EQ(Rows(shape), (Bytes{3, 9, 0, 0, 0, 1, 3, 3, 8, 0}));
+}
+
+TEST(ShapeScan, NoVisiblePixelGivesEmptyBox) {
+    Picture pic(5, 4, 0x20);
+    for (int32_t hot : {0, 100, -100, INT32_MAX}) {
+        auto [size, shape] = Encode(pic.Pane(-1, 1, 9, 3), 0x120, hot, -hot);
+        ASSERT_EQ(size, RAS_SHAPE_HEADER);
+        EXPECT_EQ(Field(shape, 8), 0x7FFFFFFFu);
+        EXPECT_EQ(Field(shape, 12), 0x7FFFFFFFu);
+        EXPECT_EQ(Field(shape, 16), uint32_t(-0x7FFFFFFF));
+        EXPECT_EQ(Field(shape, 20), uint32_t(-0x7FFFFFFF));
+        EXPECT_EQ(Field(shape, 0), 10u << 16 | 2u);
+    }
+}
+
+TEST(ShapeScan, PaneBeyondWindowKeepsItsOwnCorners) {
+    // Window 10 x 6; pane (-2, -1) to (12, 7), hot spot (-5, 3): the hot spot
+    // lies at window point (-7, 2).
+    Picture pic(10, 6);
+    pic.at(0, 0) = 4;
+    pic.at(9, 5) = 6;
+    const RAS_PANE pane = pic.Pane(-2, -1, 12, 7);
+    auto [size, shape] = Encode(pane, 0, -5, 3);
+    ASSERT_GT(size, 0);
+    EXPECT_EQ(Field(shape, 0), 14u << 16 | 8u);
+    EXPECT_EQ(Field(shape, 4), 0xFFFB0003u);
+    EXPECT_EQ(int32_t(Field(shape, 8)), 7);
+    EXPECT_EQ(int32_t(Field(shape, 12)), -2);
+    EXPECT_EQ(int32_t(Field(shape, 16)), 16);
+    EXPECT_EQ(int32_t(Field(shape, 20)), 3);
+    ExpectReproduces(shape, pane, 0, -5, 3);
+}
+
+TEST(ShapeScan, ErrorsWriteNothing) {
+    Picture pic(6, 4, 1);
+    Picture no_columns(0, 4);
+    Picture no_rows(6, 0);
+    struct Case {
+        const char *name;
+        RAS_PANE pane;
+        int32_t result;
+    } cases[] = {
+        {"window without columns", no_columns.Pane(0, 0, 5, 3), RAS_NO_PIXELS},
+        {"window without rows", no_rows.Pane(0, 0, 5, 3), RAS_NO_PIXELS},
+        {"pane right of window", pic.Pane(6, 0, 9, 3), RAS_EMPTY_CLIP},
+        {"pane left of window", pic.Pane(-5, 0, -1, 3), RAS_EMPTY_CLIP},
+        {"pane above window", pic.Pane(0, -3, 5, -1), RAS_EMPTY_CLIP},
+        {"pane below window", pic.Pane(0, 4, 5, 9), RAS_EMPTY_CLIP},
+        {"right edge left of left edge", pic.Pane(3, 0, 2, 3), RAS_EMPTY_CLIP},
+        {"bottom edge above top edge", pic.Pane(0, 2, 5, 1), RAS_EMPTY_CLIP},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes buffer(64, 0xA5);
+        EXPECT_EQ(RAS_shape_scan(&c.pane, 0, 0, 0, nullptr), c.result);
+        EXPECT_EQ(RAS_shape_scan(&c.pane, 0, 0, 0, buffer.data()), c.result);
+        EXPECT_EQ(buffer, Bytes(64, 0xA5));
+    }
+}
+
+// Rows built from segments whose lengths sit at the packet limits.
+class RowMaker {
+  public:
+    RowMaker(uint32_t seed, uint8_t t) : rng_(seed | 1), t_(t) {}
+
+    uint32_t Next() { return XorShift32(rng_); }
+    uint32_t Below(uint32_t n) { return Next() % n; }
+
+    uint8_t Visible() {
+        for (;;) {
+            // A small alphabet makes pairs and triples common.
+            uint8_t c = Below(4) == 0 ? uint8_t(Next()) : uint8_t(t_ + 1 + Below(3));
+            if (c != t_) {
+                return c;
+            }
+        }
+    }
+
+    Bytes Row(int32_t width) {
+        static const int32_t run_lengths[] = {1,   2,   3,   4,   126, 127, 128,
+                                              129, 253, 254, 255, 256, 257, 381};
+        static const int32_t skip_lengths[] = {1, 2, 3, 254, 255, 256, 257, 509, 510, 511, 512};
+        static const int32_t literal_lengths[] = {1, 2, 3, 5, 126, 127, 128, 129, 254, 255};
+        Bytes row;
+        switch (Below(6)) {
+        case 0: // transparent only
+            return Bytes(size_t(width), t_);
+        case 1: // noise over transparent and three colours
+            for (int32_t x = 0; x < width; x++) {
+                row.push_back(Below(3) == 0 ? t_ : uint8_t(t_ + 1 + Below(3)));
+            }
+            return row;
+        default:
+            break;
+        }
+        while (int32_t(row.size()) < width) {
+            switch (Below(4)) {
+            case 0:
+                row.resize(row.size() + size_t(skip_lengths[Below(std::size(skip_lengths))]), t_);
+                break;
+            case 1:
+                row.resize(row.size() + size_t(run_lengths[Below(std::size(run_lengths))]),
+                           Visible());
+                break;
+            default: {
+                // Neighbours differ, with an occasional pair or triple.
+                int32_t n = literal_lengths[Below(std::size(literal_lengths))];
+                for (int32_t i = 0; i < n; i++) {
+                    uint8_t c = Visible();
+                    while (!row.empty() && c == row.back()) {
+                        c = Visible();
+                    }
+                    row.push_back(c);
+                    if (Below(8) == 0) {
+                        row.insert(row.end(), 1 + Below(2), c);
+                    }
+                }
+            }
+            }
+        }
+        row.resize(size_t(width));
+        return row;
+    }
+
+  private:
+    uint32_t rng_;
+    uint8_t t_;
+};
+
+TEST(ShapeScan, MatchesReferenceOnRandomPictures) {
+    uint32_t rng = 0x5EED1234;
+    auto below = [&](uint32_t n) { return int32_t(XorShift32(rng) % n); };
+    static const int32_t widths[] = {1, 2, 3, 4, 7, 16, 130, 257, 300, 520, 800};
+    for (int iter = 0; iter < 4000; iter++) {
+        const uint8_t t = uint8_t(XorShift32(rng));
+        // Only the low 8 bits of the transparent colour count.
+        const int32_t transparent = int32_t(uint32_t(t) | (XorShift32(rng) & 0xFFFFFF00u));
+        RowMaker rows(XorShift32(rng), t);
+        const int32_t width = widths[below(std::size(widths))] + below(3);
+        const int32_t height = 1 + below(7);
+        Picture pic(width, height);
+        for (int32_t y = 0; y < height; y++) {
+            Bytes row = rows.Row(width);
+            std::copy(row.begin(), row.end(), pic.pixels.begin() + ptrdiff_t(y) * width);
+        }
+        // Pane corners anywhere around the window, sometimes beyond it.
+        int32_t x0 = below(4) == 0 ? -below(6) : below(width + 2);
+        int32_t y0 = below(3) == 0 ? -below(4) : below(height + 1);
+        int32_t x1 = x0 + below(width + 8) - 1;
+        int32_t y1 = y0 + below(height + 4) - 1;
+        // Now and then corners at the ends of the 32-bit range.
+        switch (below(16)) {
+        case 0:
+            x0 = INT32_MIN + below(3);
+            break;
+        case 1:
+            y0 = INT32_MIN + below(3);
+            break;
+        case 2:
+            x1 = INT32_MAX - below(3);
+            y1 = INT32_MAX - below(3);
+            break;
+        default:
+            break;
+        }
+        int32_t hot_x, hot_y;
+        switch (below(3)) {
+        case 0:
+            hot_x = below(2 * width + 20) - width - 10;
+            hot_y = below(2 * height + 20) - height - 10;
+            break;
+        case 1:
+            hot_x = int32_t(XorShift32(rng));
+            hot_y = int32_t(XorShift32(rng));
+            break;
+        default:
+            hot_x = below(2) ? INT32_MIN : INT32_MAX;
+            hot_y = below(2) ? INT32_MIN : INT32_MAX;
+        }
+        const RAS_PANE pane = pic.Pane(x0, y0, x1, y1);
+        SCOPED_TRACE(testing::Message() << "iteration " << iter << ": " << width << "x" << height
+                                        << " pane " << x0 << "," << y0 << "-" << x1 << "," << y1
+                                        << " hot " << hot_x << "," << hot_y << " t " << int(t));
+        auto [want_size, want] = ReferenceShape(pane, transparent, hot_x, hot_y);
+        auto [size, shape] = Encode(pane, transparent, hot_x, hot_y);
+        ASSERT_EQ(size, want_size);
+        if (size < 0) {
+            continue;
+        }
+        ASSERT_EQ(shape, want);
+        ExpectReproduces(shape, pane, t, hot_x, hot_y);
+    }
+}
+
+TEST(ShapeScan, TooLargeShapeIsRefused) {
+    // Rows of 4095 pixels alternating 7 and transparent cost 8191 bytes
+    // each. After 262176 of them, a last row holding a literal of 5 pixels
+    // (7 bytes with its end byte) makes the shape exactly INT32_MAX bytes;
+    // a literal of 6 makes it 2 GB.
+    const int32_t width = 4095, rows = 262177;
+    Picture pic(width, rows);
+    for (int32_t x = 0; x < width; x += 2) {
+        pic.at(x, 0) = 7;
+    }
+    for (int32_t y = 1; y < rows - 1; y++) {
+        std::copy_n(pic.pixels.begin(), width, pic.pixels.begin() + ptrdiff_t(y) * width);
+    }
+    const RAS_PANE pane = pic.Pane(0, 0, width - 1, rows - 1);
+    const uint8_t last_row[] = {7, 8, 7, 8, 7};
+    std::copy(std::begin(last_row), std::end(last_row), &pic.at(0, rows - 1));
+    EXPECT_EQ(RAS_shape_scan(&pane, 0, 0, 0, nullptr), INT32_MAX);
+    pic.at(5, rows - 1) = 8;
+    EXPECT_EQ(RAS_shape_scan(&pane, 0, 0, 0, nullptr), RAS_TOO_LARGE);
+}
+
+} // namespace
