@@ -17,6 +17,9 @@ build=${RAS_BENCH_BUILD:-$root/build-bench}
 reps=${1:-10}
 cpu=${RAS_BENCH_CPU:-$(($(nproc) - 1))}
 
+source "$root/scripts/setup.sh"
+need_packages "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
+
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAS_BENCH=ON -DRAS_TESTS=OFF >/dev/null
 ninja -C "$build" ras_bench
 

@@ -49,7 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             // The name as written is the stored name in its original case.
             check(std::strlen(as_written) == std::strlen(entry.source_file));
             check(strcasecmp(as_written, entry.source_file) == 0);
-            check(shape_compare(&entry, &entry) == 1);
+            RSP_KEPT kept;
+            rsp_keep(&entry, entry.source_file, &kept);
+            check(shape_compare(&kept, &kept) == 1);
         }
     }
     check(consumed == size);

@@ -204,25 +204,28 @@ TEST(RspParse, SourceTypes) {
 }
 
 TEST(RspParse, ShapeCompare) {
-    RSP_ENTRY a = FreshEntry();
-    ASSERT_EQ(Parse("sf=Dir/A.pcx; tl=1,2; br=3,4; hs=5,6; tc=7; sc; sn=8; fn=9,9", &a), 1);
-    RSP_ENTRY b = a;
-    std::strcpy(b.source_file, "DIR/a.PCX");
+    RSP_ENTRY e = FreshEntry();
+    ASSERT_EQ(Parse("sf=Dir/A.pcx; tl=1,2; br=3,4; hs=5,6; tc=7; sc; sn=8; fn=9,9", &e), 1);
+    RSP_KEPT a, b;
+    rsp_keep(&e, "dir/a.pcx", &a);
+    EXPECT_EQ(a.top_left_x, 1);
+    EXPECT_EQ(a.last_frame, 9);
+    rsp_keep(&e, "DIR/a.PCX", &b); // another copy of the name, in other case
     EXPECT_EQ(shape_compare(&a, &b), 1);
 
-    int32_t RSP_ENTRY::*fields[] = {
-        &RSP_ENTRY::top_left_x,        &RSP_ENTRY::top_left_y,  &RSP_ENTRY::bottom_right_x,
-        &RSP_ENTRY::bottom_right_y,    &RSP_ENTRY::hot_spot_x,  &RSP_ENTRY::hot_spot_y,
-        &RSP_ENTRY::transparent_color, &RSP_ENTRY::save_colors, &RSP_ENTRY::shape_number,
-        &RSP_ENTRY::first_frame,       &RSP_ENTRY::last_frame,
+    int32_t RSP_KEPT::*fields[] = {
+        &RSP_KEPT::top_left_x,        &RSP_KEPT::top_left_y,  &RSP_KEPT::bottom_right_x,
+        &RSP_KEPT::bottom_right_y,    &RSP_KEPT::hot_spot_x,  &RSP_KEPT::hot_spot_y,
+        &RSP_KEPT::transparent_color, &RSP_KEPT::save_colors, &RSP_KEPT::shape_number,
+        &RSP_KEPT::first_frame,       &RSP_KEPT::last_frame,
     };
     for (size_t i = 0; i < std::size(fields); i++) {
-        RSP_ENTRY c = a;
+        RSP_KEPT c = a;
         c.*fields[i] += 1;
         EXPECT_EQ(shape_compare(&a, &c), 0) << "field " << i;
     }
-    RSP_ENTRY d = a;
-    std::strcpy(d.source_file, "dir/b.pcx");
+    RSP_KEPT d = a;
+    d.source_file = "dir/b.pcx";
     EXPECT_EQ(shape_compare(&a, &d), 0);
 }
 

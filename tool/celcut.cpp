@@ -108,18 +108,20 @@ uint32_t entry_line_count;    // entry lines, from the counting pass
 uint32_t shape_count;         // shapes encoded and written
 uint32_t output_shape_number; // next table entry to fill
 uint8_t *offsets;             // entry_count pairs as stored in the file
-RSP_ENTRY *entries;           // every entry line compiled so far
+RSP_KEPT *entries;            // every entry line compiled so far
 uint32_t *entry_table_index;  // first table entry of each of them
 uint32_t *entry_keys;         // a hash of each of them, to tell most apart at once
 uint32_t entries_used;
+char **names; // the distinct source names of those lines
+uint32_t name_count;
+uint32_t name_capacity;
 uint8_t *shape_buffer;
 
 // The source in hand and its picture.
 uint8_t *fpic;
 int32_t file_length;
 int32_t fpic_type;
-bool have_picture;
-char picture_name[sizeof RSP_ENTRY::source_file];
+const char *picture_name; // the stored name of the source in hand; null at first
 int32_t picture_shape_number;
 char source_as_written[sizeof RSP_ENTRY::source_file]; // current line's source name
 uint8_t *picture;
@@ -292,9 +294,7 @@ void make_pcx_picture(const RSP_ENTRY *entry) {
 // it into a window of exactly its size. The file is opened by the name as
 // the current line wrote it.
 void make_picture(const RSP_ENTRY *entry) {
-    std::memcpy(picture_name, entry->source_file, sizeof picture_name);
     picture_shape_number = entry->shape_number;
-    have_picture = true;
     std::free(picture);
     picture = nullptr;
     std::free(fpic);
@@ -370,22 +370,60 @@ void get_shape(RSP_ENTRY *entry, uint32_t index) {
 
 // Passes ---------------------------------------------------------------------
 
-// A hash of the fields that shape_compare compares, the name folded to lower
-// case: records that differ in it are never equal.
-uint32_t entry_key(const RSP_ENTRY *e) {
-    const int32_t fields[] = {e->top_left_x,        e->top_left_y,  e->bottom_right_x,
-                              e->bottom_right_y,    e->hot_spot_x,  e->hot_spot_y,
-                              e->transparent_color, e->save_colors, e->shape_number,
-                              e->first_frame,       e->last_frame};
+// A hash of the fields that shape_compare compares: records that differ in
+// it are never equal. Names are stored once each, so their addresses stand
+// for them.
+uint32_t entry_key(const RSP_KEPT *e) {
+    const uint64_t name = uint64_t(uintptr_t(e->source_file));
+    const uint32_t fields[] = {uint32_t(e->top_left_x),
+                               uint32_t(e->top_left_y),
+                               uint32_t(e->bottom_right_x),
+                               uint32_t(e->bottom_right_y),
+                               uint32_t(e->hot_spot_x),
+                               uint32_t(e->hot_spot_y),
+                               uint32_t(e->transparent_color),
+                               uint32_t(e->save_colors),
+                               uint32_t(e->shape_number),
+                               uint32_t(e->first_frame),
+                               uint32_t(e->last_frame),
+                               uint32_t(name),
+                               uint32_t(name >> 32)};
     uint32_t h = 2166136261u; // FNV-1a
-    for (int32_t f : fields) {
-        h = (h ^ uint32_t(f)) * 16777619u;
-    }
-    for (const char *p = e->source_file; *p; p++) {
-        const char c = *p >= 'A' && *p <= 'Z' ? char(*p - 'A' + 'a') : *p;
-        h = (h ^ uint8_t(c)) * 16777619u;
+    for (uint32_t f : fields) {
+        h = (h ^ f) * 16777619u;
     }
     return h;
+}
+
+// The stored copy of a lower-case source name, made at its first use. The
+// name looked up last is tried first: consecutive lines mostly share one.
+const char *intern_name(const char *name) {
+    static uint32_t last;
+    if (last < name_count && std::strcmp(names[last], name) == 0) {
+        return names[last];
+    }
+    for (uint32_t i = 0; i < name_count; i++) {
+        if (std::strcmp(names[i], name) == 0) {
+            last = i;
+            return names[i];
+        }
+    }
+    if (name_count == name_capacity) {
+        const uint32_t capacity = name_capacity ? name_capacity * 2 : 16;
+        char **grown = static_cast<char **>(std::realloc(names, capacity * sizeof(char *)));
+        if (!grown) {
+            fail(ERR_NO_MEMORY);
+        }
+        names = grown;
+        name_capacity = capacity;
+    }
+    char *copy = strdup(name);
+    if (!copy) {
+        fail(ERR_NO_MEMORY);
+    }
+    last = name_count;
+    names[name_count++] = copy;
+    return copy;
 }
 
 // Parses a line and turns the parser's refusals into error exits.
@@ -491,15 +529,15 @@ void compile_pass() {
             fail(ERR_READ_RESPONSE);
         }
         const uint32_t slot = entries_used++;
-        RSP_ENTRY *entry = &entries[slot];
-        *entry = fresh;
+        RSP_KEPT *kept = &entries[slot];
+        rsp_keep(&fresh, intern_name(fresh.source_file), kept);
         entry_table_index[slot] = output_shape_number;
-        entry_keys[slot] = entry_key(entry);
+        entry_keys[slot] = entry_key(kept);
 
         // A request equal to an earlier one shares its table entries.
         uint32_t match = 0;
         while (match < slot &&
-               (entry_keys[match] != entry_keys[slot] || !shape_compare(entry, &entries[match]))) {
+               (entry_keys[match] != entry_keys[slot] || !shape_compare(kept, &entries[match]))) {
             match++;
         }
         if (match < slot) {
@@ -509,9 +547,10 @@ void compile_pass() {
             continue;
         }
 
-        if (!have_picture || strcasecmp(entry->source_file, picture_name) != 0 ||
-            (fpic_type == SOURCE_SHP && entry->shape_number != picture_shape_number)) {
-            make_picture(entry);
+        if (kept->source_file != picture_name ||
+            (fpic_type == SOURCE_SHP && fresh.shape_number != picture_shape_number)) {
+            picture_name = kept->source_file;
+            make_picture(&fresh);
         }
         if (fpic_type == SOURCE_FLI || fpic_type == SOURCE_FLC) {
             // Animations replay their frames per entry; until their decoder
@@ -520,9 +559,12 @@ void compile_pass() {
         }
         // Entries with save_colors have their colours gathered here, before
         // the cut, once colour records are written.
-        get_shape(entry, output_shape_number);
+        get_shape(&fresh, output_shape_number);
         output_shape_number++;
-        entry_keys[slot] = entry_key(entry); // the cut may have completed its corners
+        // The cut may have completed the corners; later lines compare with
+        // the completed ones.
+        rsp_keep(&fresh, kept->source_file, kept);
+        entry_keys[slot] = entry_key(kept);
     }
     if (std::ferror(rsp_file) || output_shape_number != entry_count) {
         fail(ERR_READ_RESPONSE);
@@ -570,7 +612,7 @@ int main(int argc, char **argv) {
     counting_pass();
 
     if (entry_line_count > 0) {
-        entries = static_cast<RSP_ENTRY *>(std::calloc(entry_line_count, sizeof(RSP_ENTRY)));
+        entries = static_cast<RSP_KEPT *>(std::calloc(entry_line_count, sizeof(RSP_KEPT)));
         entry_table_index =
             static_cast<uint32_t *>(std::calloc(entry_line_count, sizeof(uint32_t)));
         entry_keys = static_cast<uint32_t *>(std::calloc(entry_line_count, sizeof(uint32_t)));
@@ -589,6 +631,10 @@ int main(int argc, char **argv) {
     std::fclose(rsp_file);
     rsp_file = nullptr;
     std::free(entries);
+    for (uint32_t i = 0; i < name_count; i++) {
+        std::free(names[i]);
+    }
+    std::free(names);
     std::free(entry_table_index);
     std::free(entry_keys);
     std::free(offsets);

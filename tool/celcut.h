@@ -85,6 +85,25 @@ constexpr int32_t RSP_FRAME_MAX = 65535;
 // 256 bytes.
 int32_t parse_rsp_entry(char *line, RSP_ENTRY *entry, char *as_written = nullptr);
 
+// What the compile pass keeps of every entry line so that later lines can be
+// compared with it: the entry's numbers and its name, which the caller stores
+// once for all the entries of one source (a record with a name of its own
+// would cost 256 bytes for every line of a large response file).
+struct RSP_KEPT {
+    const char *source_file; // lower case
+    int32_t top_left_x, top_left_y;
+    int32_t bottom_right_x, bottom_right_y;
+    int32_t hot_spot_x, hot_spot_y;
+    int32_t transparent_color;
+    int32_t save_colors;
+    int32_t shape_number;
+    int32_t first_frame, last_frame;
+};
+
+// Fills kept with the entry's numbers and name, a copy of the entry's
+// source_file that outlives the entry.
+void rsp_keep(const RSP_ENTRY *entry, const char *name, RSP_KEPT *kept);
+
 // 1 when the two records ask for the same shape, else 0. Names are compared
 // without regard to case.
-int32_t shape_compare(const RSP_ENTRY *a, const RSP_ENTRY *b);
+int32_t shape_compare(const RSP_KEPT *a, const RSP_KEPT *b);

@@ -328,7 +328,22 @@ int32_t parse_rsp_entry(char *line, RSP_ENTRY *entry, char *as_written) {
     return count;
 }
 
-int32_t shape_compare(const RSP_ENTRY *a, const RSP_ENTRY *b) {
+void rsp_keep(const RSP_ENTRY *entry, const char *name, RSP_KEPT *kept) {
+    *kept = RSP_KEPT{name,
+                     entry->top_left_x,
+                     entry->top_left_y,
+                     entry->bottom_right_x,
+                     entry->bottom_right_y,
+                     entry->hot_spot_x,
+                     entry->hot_spot_y,
+                     entry->transparent_color,
+                     entry->save_colors,
+                     entry->shape_number,
+                     entry->first_frame,
+                     entry->last_frame};
+}
+
+int32_t shape_compare(const RSP_KEPT *a, const RSP_KEPT *b) {
     // The integers first: they tell most records apart without a look at
     // the names.
     if (a->first_frame != b->first_frame || a->last_frame != b->last_frame ||
@@ -339,5 +354,6 @@ int32_t shape_compare(const RSP_ENTRY *a, const RSP_ENTRY *b) {
         a->transparent_color != b->transparent_color) {
         return 0;
     }
-    return strcasecmp(a->source_file, b->source_file) == 0 ? 1 : 0;
+    return a->source_file == b->source_file || strcasecmp(a->source_file, b->source_file) == 0 ? 1
+                                                                                               : 0;
 }
