@@ -43,7 +43,29 @@ enum : int32_t {
     RAS_TOO_LARGE = -6,   // a result that would not fit in 32 bits
 };
 
+// Pixels, wipe and colour scan ---------------------------------------------
+
+// Pane-relative point (x, y) set to the low 8 bits of color. Result: the
+// pixel's previous value, RAS_NO_PIXELS, RAS_EMPTY_CLIP, or RAS_OUTSIDE when
+// the point lies outside the clip rectangle.
+int32_t RAS_pixel_write(const RAS_PANE *pane, int32_t x, int32_t y, int32_t color);
+// The value of pane-relative point (x, y), or a negative result as above.
+int32_t RAS_pixel_read(const RAS_PANE *pane, int32_t x, int32_t y);
+// Fills the clip rectangle with the low 8 bits of color. Result 0,
+// RAS_NO_PIXELS or RAS_EMPTY_CLIP.
+int32_t RAS_pane_wipe(const RAS_PANE *pane, int32_t color);
+// Lists the distinct colours of the pane's own rectangle (unclipped: the
+// caller passes a pane that lies inside its window, x0 <= x1, y0 <= y1),
+// rows top to bottom and each row right to left, each colour at its first
+// appearance, into list (256 values) unless it is null. Result: how many.
+int32_t RAS_color_scan(const RAS_PANE *pane, int32_t *list);
+
 // Shape tables -----------------------------------------------------------
+//
+// A shape table is held whole in memory: "1.10", a 32-bit count, then per
+// entry a shape offset and a colour-record offset (0: none), all offsets from
+// the table's start. The drawing and query operations trust the table; a
+// table from outside is checked first with RAS_shape_check.
 
 // Size of a shape record's header; the encoded rows follow it.
 constexpr int32_t RAS_SHAPE_HEADER = 24;
@@ -55,6 +77,41 @@ constexpr int32_t RAS_SHAPE_HEADER = 24;
 // or more.
 int32_t RAS_shape_scan(const RAS_PANE *pane, int32_t transparent, int32_t hot_x, int32_t hot_y,
                        uint8_t *buffer);
+
+// Draws entry n with its hot spot at pane-relative (x, y), clipped. Result 0,
+// RAS_NO_PIXELS, RAS_EMPTY_CLIP, RAS_OUTSIDE (the shape misses the clip
+// rectangle) or RAS_EMPTY_SHAPE.
+int32_t RAS_shape_draw(const RAS_PANE *pane, const uint8_t *table, int32_t n, int32_t x, int32_t y);
+
+// The table's count of entries.
+uint32_t RAS_shape_count(const uint8_t *table);
+// Entry n's bounds and origin fields as stored.
+uint32_t RAS_shape_bounds(const uint8_t *table, int32_t n);
+uint32_t RAS_shape_origin(const uint8_t *table, int32_t n);
+// Packed: visible width and height of entry n's shape.
+uint32_t RAS_shape_resolution(const uint8_t *table, int32_t n);
+// Packed: min_x and min_y of entry n's shape, each a signed 16-bit half.
+uint32_t RAS_shape_minxy(const uint8_t *table, int32_t n);
+// Writes the colours of entry n's colour record into palette (768 bytes);
+// entries the record does not name keep their values.
+void RAS_shape_palette(const uint8_t *table, int32_t n, uint8_t *palette);
+// Number of items in entry n's colour record (0: none); copies the 4-byte
+// items (index, red, green, blue) into items unless it is null.
+int32_t RAS_shape_colors(const uint8_t *table, int32_t n, uint8_t *items);
+// The same count; copies the caller's items over the record's unless null.
+int32_t RAS_shape_set_colors(uint8_t *table, int32_t n, const uint8_t *items);
+// Number of distinct shape offsets; list receives the first entry of each.
+int32_t RAS_shape_list(const uint8_t *table, int32_t *list);
+// Number of distinct colour-record offsets (0 counts as one); list receives
+// the first entry of each.
+int32_t RAS_shape_palette_list(const uint8_t *table, int32_t *list);
+
+// Checks that entry n of a table of table_length bytes can be drawn and
+// queried without reading outside it: the count and offset table, the shape
+// header, every row (packets inside the table and inside the shape's box,
+// each row ended by its end-of-row byte) and the colour record (at most 256
+// items). Result 0, or RAS_BAD_IMAGE.
+int32_t RAS_shape_check(const uint8_t *table, int32_t table_length, int32_t n);
 
 // Picture decoders -------------------------------------------------------
 
