@@ -6,9 +6,9 @@ cd "$(dirname "$0")/.."
 source scripts/setup.sh
 need_packages "${BUILD_PACKAGES[@]}"
 
-cmake -S . -B build -G Ninja -DRAS_TESTS=OFF >/dev/null
-ninja -C build CELCUT >/dev/null
+cmake -S . -B build-example -G Ninja -DRAS_TESTS=OFF >/dev/null
+ninja -C build-example CELCUT >/dev/null
 mkdir -p out
-(cd examples && ../build/tool/CELCUT sprites.rsp ../out/sprites.shp)
+(cd examples && ../build-example/tool/CELCUT sprites.rsp ../out/sprites.shp)
 echo
 echo "Wrote out/sprites.shp ($(stat -c %s out/sprites.shp) bytes)."

@@ -16,15 +16,15 @@ need_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# What every build needs.
-BUILD_PACKAGES=(cmake ninja-build g++ make)
+# What every build needs (libpng for the shape table viewer SHPVIEW).
+BUILD_PACKAGES=(cmake ninja-build g++ make libpng-dev)
 # What the test suite needs besides: GoogleTest and the third-party encoders
 # that write its fixtures.
 TEST_PACKAGES=(googletest libgtest-dev netpbm)
 # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
-# The benchmarks: Google Benchmark, the peer library and the tools that make
-# and time the inputs.
-BENCH_PACKAGES=(libbenchmark-dev liballegro4-dev pkg-config netpbm hyperfine)
+# The benchmarks: Google Benchmark, the peer libraries and the tools that
+# make and time the inputs.
+BENCH_PACKAGES=(libbenchmark-dev liballegro4-dev libsdl2-dev pkg-config netpbm hyperfine)
 
 JOBS=$(nproc 2>/dev/null || echo 2)

@@ -5,6 +5,8 @@
 #include "test_support.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <dirent.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -75,6 +77,15 @@ Picture TestPicture(int32_t width = 40, int32_t height = 30) {
     return p;
 }
 
+// A 16 x 16 picture that holds every colour once.
+Picture AllColours() {
+    Picture p{16, 16, Bytes(256)};
+    for (size_t i = 0; i < 256; i++) {
+        p.pixels[i] = uint8_t(i * 7 + 3);
+    }
+    return p;
+}
+
 Bytes TestPalette() {
     Bytes pal(768);
     for (size_t i = 0; i < pal.size(); i++) {
@@ -83,8 +94,18 @@ Bytes TestPalette() {
     return pal;
 }
 
-Bytes PcxOf(const Picture &p) {
-    return MakePcx(p.width, p.height, p.pixels.data(), TestPalette().data());
+Bytes PcxOf(const Picture &p, const Bytes &palette = TestPalette()) {
+    return MakePcx(p.width, p.height, p.pixels.data(), palette.data());
+}
+
+// A palette unlike TestPalette in every entry, also after the decoder has
+// reduced it to 6 bits.
+Bytes OtherPalette() {
+    Bytes pal(768);
+    for (size_t i = 0; i < pal.size(); i++) {
+        pal[i] = uint8_t(255 - (i * 7) % 256);
+    }
+    return pal;
 }
 
 // The shape that RAS_shape_scan makes of a rectangle of the picture.
@@ -100,25 +121,79 @@ Bytes ShapeOf(const Picture &p, int32_t x0, int32_t y0, int32_t x1, int32_t y1, 
     return out;
 }
 
-// The table file a run must write: the shapes stored in order, entry i
-// naming shapes[entries[i]], no colour records.
-Bytes TableOf(const std::vector<Bytes> &shapes, const std::vector<int> &entries) {
+// A shape table file: the shapes and colour records of blobs stored in that
+// order behind the offset table, table entry i naming blobs[entries[i].first]
+// as its shape and blobs[entries[i].second] as its colour record, or no
+// record when that is -1.
+Bytes FileOf(const std::vector<Bytes> &blobs, const std::vector<std::pair<int, int>> &entries) {
     Bytes out = {'1', '.', '1', '0', 0, 0, 0, 0};
     PutLE32(out.data() + 4, uint32_t(entries.size()));
     std::vector<uint32_t> at;
     uint32_t pos = uint32_t(8 + 8 * entries.size());
-    for (const Bytes &s : shapes) {
+    for (const Bytes &b : blobs) {
         at.push_back(pos);
-        pos += uint32_t(s.size());
+        pos += uint32_t(b.size());
     }
-    for (int e : entries) {
+    for (const auto &[shape, record] : entries) {
         uint8_t pair[8] = {};
-        PutLE32(pair, at[size_t(e)]);
+        PutLE32(pair, at[size_t(shape)]);
+        PutLE32(pair + 4, record < 0 ? 0 : at[size_t(record)]);
         out.insert(out.end(), pair, pair + 8);
     }
-    for (const Bytes &s : shapes) {
-        out.insert(out.end(), s.begin(), s.end());
+    for (const Bytes &b : blobs) {
+        out.insert(out.end(), b.begin(), b.end());
     }
+    return out;
+}
+
+// The table file a run must write when it records no colours: the shapes
+// stored in order, entry i naming shapes[entries[i]].
+Bytes TableOf(const std::vector<Bytes> &shapes, const std::vector<int> &entries) {
+    std::vector<std::pair<int, int>> pairs;
+    for (int e : entries) {
+        pairs.push_back({e, -1});
+    }
+    return FileOf(shapes, pairs);
+}
+
+// The colour-record items of the given colours, 4 bytes each: the index and
+// the 6-bit red, green and blue that the PCX decoder makes of the 8-bit
+// palette.
+Bytes ItemsOf(const Bytes &palette8, const std::vector<uint8_t> &colours) {
+    Bytes items;
+    for (uint8_t c : colours) {
+        items.insert(items.end(),
+                     {c, uint8_t(palette8[3 * c] >> 2), uint8_t(palette8[3 * c + 1] >> 2),
+                      uint8_t(palette8[3 * c + 2] >> 2)});
+    }
+    return items;
+}
+
+// Appends to items the colours that a group gathers from a rectangle: rows
+// top to bottom, each right to left, every colour at its first appearance
+// in the group, the transparent colour compared whole.
+void Gather(Bytes &items, const Picture &p, const Bytes &palette8, int32_t x0, int32_t y0,
+            int32_t x1, int32_t y1, int32_t tc) {
+    for (int32_t y = y0; y <= y1; y++) {
+        for (int32_t x = x1; x >= x0; x--) {
+            const uint8_t c = p.pixels[size_t(y) * size_t(p.width) + size_t(x)];
+            bool known = int32_t(c) == tc;
+            for (size_t i = 0; i < items.size() && !known; i += 4) {
+                known = items[i] == c;
+            }
+            if (!known) {
+                const Bytes item = ItemsOf(palette8, {c});
+                items.insert(items.end(), item.begin(), item.end());
+            }
+        }
+    }
+}
+
+// A colour record of the given items.
+Bytes RecordOf(const Bytes &items) {
+    Bytes out(4);
+    PutLE32(out.data(), uint32_t(items.size() / 4));
+    out.insert(out.end(), items.begin(), items.end());
     return out;
 }
 
@@ -324,11 +399,42 @@ Bytes PcxWithHeader(std::function<void(Bytes &)> change) {
     return pcx;
 }
 
+// A shape record written by hand: the header with an empty bounds and
+// origin, then the rows as given.
+Bytes HandShape(int32_t min_x, int32_t min_y, int32_t max_x, int32_t max_y, const Bytes &rows) {
+    Bytes out(RAS_SHAPE_HEADER, 0);
+    PutLE32(out.data() + 8, uint32_t(min_x));
+    PutLE32(out.data() + 12, uint32_t(min_y));
+    PutLE32(out.data() + 16, uint32_t(max_x));
+    PutLE32(out.data() + 20, uint32_t(max_y));
+    out.insert(out.end(), rows.begin(), rows.end());
+    return out;
+}
+
+// A shape-table source of two entries naming one shape, the block of the
+// test picture, which fills its rectangle so that every row reaches both
+// sides of the shape's box. Entry 0 also names a colour record of one
+// colour; entry 1 has none. change may damage the file; it is given the
+// offsets of the shape and of the record.
+Bytes ShpSource(std::function<void(Bytes &, size_t shape_at, size_t record_at)> change = nullptr) {
+    const Bytes shape = ShapeOf(TestPicture(), 4, 5, 17, 11, 0);
+    Bytes shp = FileOf({shape, {1, 0, 0, 0, 3, 10, 20, 30}}, {{0, 1}, {0, -1}});
+    if (change) {
+        change(shp, 24, 24 + shape.size());
+    }
+    return shp;
+}
+
 std::vector<ErrorCase> ErrorCases() {
     auto file = [](const char *name, Bytes data) {
         return [name, data](const TempDir &d) { WriteFile(d / name, data); };
     };
     const Bytes pcx = PcxOf(TestPicture());
+    const Bytes shp = ShpSource();
+    auto shp_with = [&](std::function<void(Bytes &, size_t, size_t)> change) {
+        return file("t.shp", ShpSource(change));
+    };
+    auto shp_of = [&](const Bytes &shape) { return file("t.shp", FileOf({shape}, {{0, -1}})); };
     return {
         {"unknown ending", "sf=pic.bmp; tc=0", 0},
         {"blank before ';' stays in the name", "sf=pic.pcx ; tc=0", 0},
@@ -379,7 +485,42 @@ std::vector<ErrorCase> ErrorCases() {
          file("bpp.pcx", PcxWithHeader([](Bytes &b) { b[3] = 4; }))},
         {"ILBM", "sf=pic.lbm; tc=0", 13, file("pic.lbm", pcx)},
         {"GIF", "sf=pic.GIF; tc=0", 13, file("pic.GIF", pcx)},
-        {"shape table", "sf=pic.shp; tc=0", 13, file("pic.shp", pcx)},
+        {"shape number equal to the count", "sf=t.shp; sn=2; tc=0", 5, file("t.shp", shp)},
+        {"shape number -1", "sf=t.shp; sn=-1; tc=0", 5, file("t.shp", shp)},
+        {"shape table without transparent colour", "sf=t.shp; sn=1", 10, file("t.shp", shp)},
+        {"shape table of 7 bytes", "sf=t.shp; tc=0", 13,
+         file("t.shp", Bytes(shp.begin(), shp.begin() + 7))},
+        {"offset table cut short", "sf=t.shp; sn=1; tc=0", 13,
+         file("t.shp", Bytes(shp.begin(), shp.begin() + 20))},
+        {"count of 2^32 - 1 and shape number -2", "sf=t.shp; sn=-2; tc=0", 13,
+         shp_with([](Bytes &b, size_t, size_t) { PutLE32(b.data() + 4, 0xFFFFFFFF); })},
+        {"shape offset past the end", "sf=t.shp; sn=1; tc=0", 13,
+         shp_with([](Bytes &b, size_t, size_t) { PutLE32(b.data() + 16, uint32_t(b.size())); })},
+        {"shape header cut short", "sf=t.shp; sn=1; tc=0", 13,
+         shp_with([](Bytes &b, size_t shape_at, size_t) { b.resize(shape_at + 20); })},
+        {"rows cut short", "sf=t.shp; sn=1; tc=0", 13,
+         shp_with([](Bytes &b, size_t, size_t record_at) { b.resize(record_at - 3); })},
+        {"rows that overrun their box", "sf=t.shp; sn=1; tc=0", 13,
+         shp_with([](Bytes &b, size_t shape_at, size_t) {
+             PutLE32(b.data() + shape_at + 16, GetLE32(b.data() + shape_at + 16) - 1);
+         })},
+        {"colour record past the end", "sf=t.shp; sn=0; tc=0", 13,
+         shp_with(
+             [](Bytes &b, size_t, size_t) { PutLE32(b.data() + 12, uint32_t(b.size() - 2)); })},
+        {"colour record longer than the file", "sf=t.shp; sn=0; tc=0", 13,
+         shp_with([](Bytes &b, size_t, size_t record_at) { PutLE32(b.data() + record_at, 2); })},
+        {"colour record of 257 colours", "sf=t.shp; sn=0; tc=0", 13,
+         shp_with([](Bytes &b, size_t, size_t record_at) {
+             PutLE32(b.data() + record_at, 257);
+             b.resize(b.size() + 256 * 4, 1);
+         })},
+        {"shape without visible pixels", "sf=t.shp; tc=0", 13,
+         shp_of(ShapeOf(TestPicture(), 19, 0, 21, 3, 0))},
+        {"shape 65536 pixels wide", "sf=t.shp; tc=0", 13, shp_of(HandShape(0, 0, 65535, 0, {0}))},
+        {"shape 65536 pixels high", "sf=t.shp; tc=0", 13,
+         shp_of(HandShape(0, -65536, 0, -1, Bytes(65536, 0)))},
+        {"shape whose pixels lie 2^31 left of its hot spot", "sf=t.shp; tc=0", 13,
+         shp_of(HandShape(INT32_MIN, 0, INT32_MIN, 0, {3, 7, 0}))},
         {"FLI", "sf=pic.fli; fn=1,1; tc=0", 13, file("pic.fli", pcx)},
         {"FLC", "sf=pic.flc; fn=1,3; tc=0", 13, file("pic.flc", pcx)},
     };
@@ -460,19 +601,34 @@ TEST(Celcut, PictureThatDoesNotFitInMemory) {
 }
 
 TEST(Celcut, WriteFailure) {
-    TempDir dir;
     Picture noise{64, 64, Bytes(64 * 64)};
     uint32_t seed = 99;
     for (uint8_t &v : noise.pixels) {
         v = uint8_t(XorShift32(seed) | 1);
     }
-    WriteFile(dir / "noise.pcx", PcxOf(noise));
-    WriteText(dir / "in.rsp", "sf=noise.pcx; tc=0");
-    // Files may grow to 512 bytes; the shape needs more.
-    RunResult r = CelcutLimited(dir, "trap '' XFSZ; ulimit -f 1");
-    EXPECT_EQ(r.exit_code, 5);
-    EXPECT_TRUE(r.out.ends_with(std::string(kMessages[4]) + "\n")) << r.out;
-    EXPECT_EQ(ListDir(dir.path), (std::vector<std::string>{"in.rsp", "noise.pcx"}));
+    const Picture all = AllColours();
+    // The table's header and the shape of all fit in 512 bytes, its record
+    // of 256 colours does not.
+    ASSERT_LT(16 + ShapeOf(all, 0, 0, 15, 15, 0).size(), 512u);
+    const struct {
+        const char *what;
+        const Picture &picture;
+        const char *rsp;
+    } cases[] = {
+        {"shape", noise, "sf=p.pcx; tc=0"},
+        {"colour record", all, "sf=p.pcx; tc=256; sc"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        WriteFile(dir / "p.pcx", PcxOf(c.picture));
+        WriteText(dir / "in.rsp", c.rsp);
+        // Files may grow to 512 bytes.
+        RunResult r = CelcutLimited(dir, "trap '' XFSZ; ulimit -f 1");
+        EXPECT_EQ(r.exit_code, 5);
+        EXPECT_TRUE(r.out.ends_with(std::string(kMessages[4]) + "\n")) << r.out;
+        EXPECT_EQ(ListDir(dir.path), (std::vector<std::string>{"in.rsp", "p.pcx"}));
+    }
 }
 
 TEST(Celcut, ExampleSpriteSheet) {
@@ -502,7 +658,231 @@ TEST(Celcut, ExampleSpriteSheet) {
     for (const Bytes &s : shapes) {
         EXPECT_LE(int32_t(GetLE32(s.data() + 8)), int32_t(GetLE32(s.data() + 16))) << "no pixels";
     }
-    EXPECT_EQ(ReadFile(dir / "sprites.shp"), TableOf(shapes, {0, 1, 2, 3, 4, 0}));
+    // The striped box keeps its colours: the sheet is one palette group, so
+    // its record follows the last shape and every entry names it.
+    Bytes items;
+    Gather(items, sheet, Bytes(pcx.end() - 768, pcx.end()), 48, 0, 63, 15, 0);
+    std::vector<Bytes> blobs = shapes;
+    blobs.push_back(RecordOf(items));
+    EXPECT_EQ(ReadFile(dir / "sprites.shp"),
+              FileOf(blobs, {{0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}, {0, 5}}));
+}
+
+// Colour records -------------------------------------------------------------
+
+TEST(CelcutColors, RecordsFollowPaletteGroups) {
+    TempDir dir;
+    const Picture a = TestPicture(), b = TestPicture(24, 20), c = TestPicture(30, 25);
+    const Bytes pal_a = TestPalette(), pal_b = OtherPalette();
+    WriteFile(dir / "a.pcx", PcxOf(a, pal_a));
+    WriteFile(dir / "b.pcx", PcxOf(b, pal_b));
+    WriteFile(dir / "c.pcx", PcxOf(c, pal_b));
+    const std::string rsp =
+        "sf=a.pcx; tl=4,5; br=17,11; tc=0; sc\n"   // 0: group 1 gathers
+        "sf=a.pcx; tl=0,18; br=20,22; tc=0\n"      // 1: names group 1's record
+        "sf=b.pcx; tl=0,0; br=23,19; tc=0; sc\n"   // 2: palette B closes group 1
+        "sf=c.pcx; tl=20,10; br=29,24; tc=0; sc\n" // 3: the same palette goes on
+        "sf=a.pcx; tl=4,5; br=17,11; tc=0; sc\n"   // 4: copy of 0, in group 2
+        "sf=a.pcx; tl=1,1; br=9,9; tc=0\n"         // 5: palette A closes group 2
+        "sf=b.pcx; tl=0,0; br=23,19; tc=0; sc\n";  // 6: copy of 2, in group 3
+    RunResult r = Celcut(dir, rsp);
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+
+    Bytes group1, group2;
+    Gather(group1, a, pal_a, 4, 5, 17, 11, 0);
+    Gather(group2, b, pal_b, 0, 0, 23, 19, 0);
+    const size_t from_b = group2.size();
+    Gather(group2, c, pal_b, 20, 10, 29, 24, 0);
+    Bytes c_alone;
+    Gather(c_alone, c, pal_b, 20, 10, 29, 24, 0);
+    ASSERT_GT(group2.size(), from_b) << "c.pcx should add colours of its own";
+    ASSERT_LT(group2.size() - from_b, c_alone.size()) << "and share some with b.pcx";
+
+    // File order: the shapes of group 1, its record, the shapes of group 2,
+    // its record, the shape of group 3, which gathered nothing.
+    const std::vector<Bytes> blobs = {
+        ShapeOf(a, 4, 5, 17, 11, 0), ShapeOf(a, 0, 18, 20, 22, 0),  RecordOf(group1),
+        ShapeOf(b, 0, 0, 23, 19, 0), ShapeOf(c, 20, 10, 29, 24, 0), RecordOf(group2),
+        ShapeOf(a, 1, 1, 9, 9, 0),
+    };
+    EXPECT_EQ(ReadFile(dir / "out.shp"),
+              FileOf(blobs, {{0, 2}, {1, 2}, {3, 5}, {4, 5}, {0, 5}, {6, -1}, {3, -1}}));
+}
+
+TEST(CelcutColors, OrderOfColoursWithinAndAcrossEntries) {
+    TempDir dir;
+    const Picture p{4, 3, {1, 2, 0, 3, /**/ 5, 1, 2, 6, /**/ 0, 7, 7, 4}};
+    const Bytes pal = TestPalette();
+    WriteFile(dir / "p.pcx", PcxOf(p, pal));
+    RunResult r = Celcut(dir, "sf=p.pcx; tl=0,0; br=3,1; tc=0; sc\n"
+                              "sf=p.pcx; tl=0,1; br=3,2; sc\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+
+    // Rows top to bottom, each right to left; the second entry adds only the
+    // colours that the first did not have.
+    const Bytes items = ItemsOf(pal, {3, 2, 1, 6, 5, 4, 7});
+    EXPECT_EQ(ReadFile(dir / "out.shp"),
+              FileOf({ShapeOf(p, 0, 0, 3, 1, 0), ShapeOf(p, 0, 1, 3, 2, 0), RecordOf(items)},
+                     {{0, 2}, {1, 2}}));
+}
+
+TEST(CelcutColors, TransparentColourComparedWholeWhenGathering) {
+    const Picture p{4, 3, {44, 44, 1, 44, /**/ 2, 44, 44, 3, /**/ 44, 0, 44, 44}};
+    const Bytes pal = TestPalette();
+    const struct {
+        int32_t tc;
+        std::vector<uint8_t> gathered;
+    } cases[] = {
+        {300, {44, 1, 3, 2, 0}}, // cut with 44 as transparent, 44 gathered all the same
+        {44, {1, 3, 2, 0}},
+        {256, {44, 1, 3, 2, 0}}, // cut with 0 as transparent, 0 gathered
+        {-2, {44, 1, 3, 2, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tc);
+        TempDir dir;
+        WriteFile(dir / "p.pcx", PcxOf(p, pal));
+        RunResult r = Celcut(dir, "sf=p.pcx; tc=" + std::to_string(c.tc) + "; sc");
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        EXPECT_EQ(ReadFile(dir / "out.shp"),
+                  FileOf({ShapeOf(p, 0, 0, 3, 2, c.tc & 0xFF), RecordOf(ItemsOf(pal, c.gathered))},
+                         {{0, 1}}));
+    }
+}
+
+TEST(CelcutColors, GroupOfAll256Colours) {
+    TempDir dir;
+    const Picture p = AllColours();
+    const Bytes pal = TestPalette();
+    WriteFile(dir / "p.pcx", PcxOf(p, pal));
+    // Each half adds 128 colours; the third entry finds none that are new.
+    RunResult r = Celcut(dir, "sf=p.pcx; tl=0,0; br=7,15; tc=256; sc\n"
+                              "sf=p.pcx; tl=8,0; br=15,15; sc\n"
+                              "sf=p.pcx; tl=2,2; br=12,12; sc\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    Bytes items;
+    Gather(items, p, pal, 0, 0, 7, 15, 256);
+    Gather(items, p, pal, 8, 0, 15, 15, 256);
+    ASSERT_EQ(items.size(), 256u * 4);
+    const Bytes record = RecordOf(items);
+    const Bytes out = ReadFile(dir / "out.shp");
+    EXPECT_EQ(out, FileOf({ShapeOf(p, 0, 0, 7, 15, 0), ShapeOf(p, 8, 0, 15, 15, 0),
+                           ShapeOf(p, 2, 2, 12, 12, 0), record},
+                          {{0, 3}, {1, 3}, {2, 3}}));
+    ASSERT_GE(out.size(), record.size());
+    EXPECT_EQ(GetLE32(out.data() + out.size() - record.size()), 256u);
+}
+
+// Shape-table sources ---------------------------------------------------------
+
+// The lowest colour above 0 that none of the picture's rectangles uses, or
+// 256 when they use them all.
+int32_t UnusedColour(const Picture &p, const std::vector<std::array<int32_t, 4>> &rects) {
+    bool used[256] = {};
+    for (const auto &[x0, y0, x1, y1] : rects) {
+        for (int32_t y = y0; y <= y1; y++) {
+            for (int32_t x = x0; x <= x1; x++) {
+                used[p.pixels[size_t(y) * size_t(p.width) + size_t(x)]] = true;
+            }
+        }
+    }
+    int32_t c = 1;
+    while (c < 256 && used[c]) {
+        c++;
+    }
+    return c;
+}
+
+TEST(CelcutShapeSource, RoundTripThroughATable) {
+    TempDir dir;
+    const Picture pic = TestPicture();
+    const Bytes pal = TestPalette();
+    WriteFile(dir / "pic.pcx", PcxOf(pic, pal));
+    // The block fills its rectangle; the noise and the band do not. The last
+    // shape's pixels lie more than 32767 pixels from its hot spot in x and y.
+    const struct {
+        std::array<int32_t, 4> rect;
+        int32_t hx, hy;
+    } cuts[] = {
+        {{4, 5, 17, 11}, 3, 2},
+        {{22, 14, 39, 29}, -5, 40},
+        {{0, 17, 16, 23}, 0, 0},
+        {{10, 10, 12, 12}, -40000, 35000},
+    };
+    std::string first_rsp;
+    std::vector<std::array<int32_t, 4>> rects;
+    Bytes items;
+    std::vector<Bytes> shapes;
+    for (const auto &c : cuts) {
+        const auto [x0, y0, x1, y1] = c.rect;
+        first_rsp += "sf=pic.pcx; tl=" + std::to_string(x0) + "," + std::to_string(y0) +
+                     "; br=" + std::to_string(x1) + "," + std::to_string(y1) +
+                     "; hs=" + std::to_string(c.hx) + "," + std::to_string(c.hy) + "; tc=0; sc\n";
+        rects.push_back(c.rect);
+        Gather(items, pic, pal, x0, y0, x1, y1, 0);
+        shapes.push_back(ShapeOf(pic, x0, y0, x1, y1, 0, c.hx, c.hy));
+    }
+    RunResult r = Celcut(dir, first_rsp);
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    std::vector<Bytes> blobs = shapes;
+    blobs.push_back(RecordOf(items));
+    const Bytes first = ReadFile(dir / "out.shp");
+    ASSERT_EQ(first, FileOf(blobs, {{0, 4}, {1, 4}, {2, 4}, {3, 4}}));
+    ASSERT_EQ(std::rename((dir / "out.shp").c_str(), (dir / "first.shp").c_str()), 0);
+
+    // Each shape comes back from a picture of its visible box with the
+    // transparent colour around it. Cut whole with the hot spot at minus
+    // its minimum point, it has the same minimum and maximum point and the
+    // same rows; bounds and origin describe the picture it was cut from.
+    // Its colour record brings the first table's palette entries, so the
+    // second table gathers the same colours in the same order.
+    const int32_t tc = UnusedColour(pic, rects);
+    ASSERT_LT(tc, 256);
+    std::string second_rsp;
+    std::vector<Bytes> expected;
+    for (size_t i = 0; i < shapes.size(); i++) {
+        Bytes s = shapes[i];
+        const int32_t min_x = int32_t(GetLE32(s.data() + 8)),
+                      min_y = int32_t(GetLE32(s.data() + 12));
+        const int32_t max_x = int32_t(GetLE32(s.data() + 16)),
+                      max_y = int32_t(GetLE32(s.data() + 20));
+        second_rsp += "sf=first.shp; sn=" + std::to_string(i) + "; tc=" + std::to_string(tc) +
+                      "; hs=" + std::to_string(-min_x) + "," + std::to_string(-min_y) + "; sc\n";
+        PutLE32(s.data(), (uint32_t(max_x - min_x) << 16) | uint32_t(max_y - min_y));
+        PutLE32(s.data() + 4, (uint32_t(-min_x) << 16) | (uint32_t(-min_y) & 0xFFFF));
+        expected.push_back(s);
+    }
+    r = Celcut(dir, second_rsp);
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(r.out.ends_with(Finished(4, 4))) << r.out;
+    expected.push_back(RecordOf(items));
+    EXPECT_EQ(ReadFile(dir / "out.shp"), FileOf(expected, {{0, 4}, {1, 4}, {2, 4}, {3, 4}}));
+    // The first shape fills its rectangle, so it comes back byte for byte.
+    EXPECT_EQ(expected[0], shapes[0]);
+}
+
+TEST(CelcutShapeSource, ShapeWithoutColourRecordKeepsThePalette) {
+    TempDir dir;
+    const Picture pic = TestPicture();
+    const Picture hand{5, 3, {20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34}};
+    const Bytes pal = TestPalette();
+    WriteFile(dir / "pic.pcx", PcxOf(pic, pal));
+    const Bytes hand_shape = ShapeOf(hand, 0, 0, 4, 2, 0);
+    WriteFile(dir / "plain.shp", TableOf({hand_shape}, {0}));
+    // The shape's colours take their values from the palette of the PCX,
+    // and both entries share one record. A part of the shape's picture is
+    // cut as well.
+    RunResult r = Celcut(dir, "sf=pic.pcx; tl=4,5; br=17,11; tc=0; sc\n"
+                              "sf=PLAIN.shp; tc=250; sc\n"
+                              "sf=plain.shp; tl=1,1; br=3,2; hs=2,1\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    Bytes items;
+    Gather(items, pic, pal, 4, 5, 17, 11, 0);
+    Gather(items, hand, pal, 0, 0, 4, 2, 0);
+    EXPECT_EQ(ReadFile(dir / "out.shp"),
+              FileOf({ShapeOf(pic, 4, 5, 17, 11, 0), hand_shape,
+                      ShapeOf(hand, 1, 1, 3, 2, 250, 2, 1), RecordOf(items)},
+                     {{0, 3}, {1, 3}, {2, 3}}));
 }
 
 } // namespace

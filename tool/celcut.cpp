@@ -15,7 +15,9 @@
 // an earlier output file stays as it was.
 #include "celcut.h"
 #include "byte_order.h"
+#include "colors.h"
 #include "raster.h"
+#include "shape_table.h"
 
 #include <cerrno>
 #include <climits>
@@ -132,10 +134,11 @@ RAS_PANE pane;
 // entry.
 int32_t bkgnd;
 
-// Palette of the open palette group and palette just delivered by a source.
-uint8_t palette[768];
-uint8_t new_palette[768];
-uint32_t color_first_shape;
+// The open palette group, and the palette just delivered by a source. The
+// latter is never cleared: entries that a source does not supply keep their
+// earlier values.
+COLOR_GROUP color_group;
+uint8_t new_palette[PALETTE_BYTES];
 
 [[noreturn]] void fail(int32_t n) {
     std::printf("%s\n", error_messages[n]);
@@ -153,24 +156,74 @@ uint32_t color_first_shape;
     std::exit(n + 1);
 }
 
+// Output ---------------------------------------------------------------------
+
+// The position of the next byte written to the output, as a table offset.
+// Offsets are 32 bits wide, so a table cannot grow beyond 4 GB.
+uint32_t output_offset() {
+    if (output_position > UINT32_MAX) {
+        fail(ERR_WRITE_OUTPUT);
+    }
+    return uint32_t(output_position);
+}
+
+// Appends n bytes to the output and flushes it, so that a write that fails
+// is noticed at once.
+void write_output(const uint8_t *data, size_t n) {
+    if (std::fwrite(data, 1, n, outfile) != n || std::fflush(outfile) != 0) {
+        fail(ERR_WRITE_OUTPUT);
+    }
+    output_position += n;
+}
+
+void set_color_record_offset(uint32_t index, uint32_t offset) {
+    PutLE32(offsets + size_t(index) * 8 + 4, offset);
+}
+
 // Palette groups -------------------------------------------------------------
 
-// Closes the open palette group: the table entries from color_first_shape up
-// to output_shape_number. No colours are gathered yet, so every entry keeps
-// colour-record offset 0 and no colour record is written.
+// Writes the colours gathered in the open group as a colour record behind
+// whatever was written last, and makes table entry index name it. A group
+// that gathered nothing has no record: the entry gets offset 0. Returns the
+// offset.
+uint32_t store_colors(uint32_t index) {
+    uint32_t at = 0;
+    const uint32_t n = color_group.rgb_color_count;
+    if (n > 0) {
+        at = output_offset();
+        uint8_t record[4 + sizeof color_group.rgbcolors];
+        PutLE32(record, n);
+        std::memcpy(record + 4, color_group.rgbcolors, size_t(n) * COLOR_ITEM_BYTES);
+        write_output(record, 4 + size_t(n) * COLOR_ITEM_BYTES);
+    }
+    set_color_record_offset(index, at);
+    return at;
+}
+
+// Closes the open palette group, the table entries from color_first_shape up
+// to output_shape_number: all of them name the group's record (or 0),
+// whatever a duplicate among them copied. The next group starts at
+// output_shape_number.
 void flush_colors() {
-    if (output_shape_number <= color_first_shape) {
+    const uint32_t first = color_group.color_first_shape;
+    if (output_shape_number <= first) {
         return;
     }
-    color_first_shape = output_shape_number;
+    const uint32_t at = store_colors(first);
+    for (uint32_t i = first + 1; i < output_shape_number; i++) {
+        set_color_record_offset(i, at);
+    }
+    color_group_start(&color_group, output_shape_number);
 }
 
 // Called whenever a source has delivered its palette into new_palette: a
-// palette that differs from the open group's closes the group.
+// palette that differs from the open group's closes the group and becomes
+// the palette of the next one. An equal palette continues the group, also
+// across a change of source file.
 void check_palette_and_store_colors() {
-    if (std::memcmp(palette, new_palette, sizeof palette) != 0) {
+    if (palette_compare(color_group.palette, new_palette) != 0) {
         flush_colors();
-        std::memcpy(palette, new_palette, sizeof palette);
+        palette_copy(new_palette, color_group.palette);
     }
 }
 
@@ -290,45 +343,94 @@ void make_pcx_picture(const RSP_ENTRY *entry) {
     }
 }
 
+// Shape-table sources come from outside: the table is checked for the entry
+// before anything of it is read, and a shape that no picture can be made of
+// is refused. The picture is the shape's visible box, wiped to the
+// transparent colour, with the shape drawn so that its box lands exactly on
+// the window.
+void make_shape_picture(const RSP_ENTRY *entry) {
+    if (file_length < 8) {
+        fail(ERR_DAMAGED_INPUT);
+    }
+    // Taken unsigned, a negative shape number lies beyond every count.
+    if (uint32_t(entry->shape_number) >= RAS_shape_count(fpic)) {
+        fail(ERR_NO_SUCH_SHAPE);
+    }
+    const int32_t n = entry->shape_number;
+    if (RAS_shape_check(fpic, file_length, n) != 0) {
+        fail(ERR_DAMAGED_INPUT);
+    }
+    // A shape without visible pixels has no box to make a picture of, and a
+    // box wider or higher than 65535 pixels cannot be held as one. The
+    // minimum point is taken whole from the shape's header: its packed
+    // 16-bit halves would misplace a shape whose pixels lie 32768 or more
+    // pixels from its hot spot, and only a minimum of -2^31 cannot be
+    // brought to the window's origin.
+    const uint8_t *shape = ShapeRecord(fpic, n);
+    const int32_t min_x = ShapeField(shape, SHAPE_MIN_X), min_y = ShapeField(shape, SHAPE_MIN_Y);
+    const int64_t width = int64_t(ShapeField(shape, SHAPE_MAX_X)) - min_x + 1;
+    const int64_t height = int64_t(ShapeField(shape, SHAPE_MAX_Y)) - min_y + 1;
+    if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF || min_x == INT32_MIN ||
+        min_y == INT32_MIN) {
+        fail(ERR_DAMAGED_INPUT);
+    }
+    const uint32_t size = RAS_shape_resolution(fpic, n);
+
+    // A shape without a colour record leaves the palette as it is.
+    if (RAS_shape_colors(fpic, n, nullptr) > 0) {
+        RAS_shape_palette(fpic, n, new_palette);
+        check_palette_and_store_colors();
+    }
+    allocate_picture(size >> 16, size & 0xFFFF);
+    if (entry->transparent_color == -1) {
+        fail(ERR_NO_TRANSPARENT);
+    }
+    RAS_pane_wipe(&pane, entry->transparent_color);
+    RAS_shape_draw(&pane, fpic, n, -min_x, -min_y);
+}
+
 // Makes the picture of the entry's source: loads the file whole and decodes
 // it into a window of exactly its size. The file is opened by the name as
-// the current line wrote it.
-void make_picture(const RSP_ENTRY *entry) {
+// the current line wrote it. When only the shape number changed, the table
+// in hand is used again instead of being read once more.
+void make_picture(const RSP_ENTRY *entry, bool same_source) {
     picture_shape_number = entry->shape_number;
     std::free(picture);
     picture = nullptr;
-    std::free(fpic);
-    fpic = nullptr;
-
-    fpic_type = source_type(entry->source_file);
-    if (fpic_type == SOURCE_UNKNOWN) {
-        fail(ERR_BAD_SOURCE_KIND);
-    }
-    fpic = load_file(source_as_written);
-    if (!fpic) {
-        fail(ERR_OPEN_INPUT);
+    if (!same_source) {
+        std::free(fpic);
+        fpic = nullptr;
+        fpic_type = source_type(entry->source_file);
+        if (fpic_type == SOURCE_UNKNOWN) {
+            fail(ERR_BAD_SOURCE_KIND);
+        }
+        fpic = load_file(source_as_written);
+        if (!fpic) {
+            fail(ERR_OPEN_INPUT);
+        }
     }
     switch (fpic_type) {
     case SOURCE_PCX:
         make_pcx_picture(entry);
         break;
+    case SOURCE_SHP:
+        make_shape_picture(entry);
+        break;
     default:
-        // ILBM, GIF, shape-table and animation sources are recognised but
-        // not decoded yet.
+        // ILBM, GIF and animation sources are recognised but not decoded
+        // yet.
         fail(ERR_DAMAGED_INPUT);
     }
 }
 
 // Cutting --------------------------------------------------------------------
 
-// Cuts the entry's rectangle out of the picture and appends it to the output
-// as table entry index. All four corners 0 stand for the whole picture; the
-// corners so completed are stored back into the entry, where later entries
-// are compared with them.
-void get_shape(RSP_ENTRY *entry, uint32_t index) {
-    if (entry->transparent_color != -1) {
-        bkgnd = entry->transparent_color;
-    }
+// Checks that the entry's rectangle lies within the picture and completes
+// it: all four corners 0 stand for the whole picture, and the corners so
+// completed are stored back into the entry, where later entries are compared
+// with them. A rectangle whose corners are swapped holds no pixels and is
+// refused like one that reaches outside.
+void check_rectangle(RSP_ENTRY *entry) {
     if (entry->top_left_x < 0 || entry->top_left_y < 0 || entry->bottom_right_x > window.x_max ||
         entry->bottom_right_y > window.y_max) {
         fail(ERR_COORDINATE);
@@ -341,6 +443,29 @@ void get_shape(RSP_ENTRY *entry, uint32_t index) {
     if (entry->bottom_right_x < entry->top_left_x || entry->bottom_right_y < entry->top_left_y) {
         fail(ERR_COORDINATE);
     }
+}
+
+// Gathers the distinct colours of the entry's rectangle into the open
+// palette group, leaving out the transparent colour. The transparent colour
+// is compared whole here while the cut uses its low 8 bits, so a value above
+// 255 leaves no colour out of the record.
+void get_colors(RSP_ENTRY *entry) {
+    check_rectangle(entry);
+    const RAS_PANE rectangle{&window, entry->top_left_x, entry->top_left_y, entry->bottom_right_x,
+                             entry->bottom_right_y};
+    if (entry->transparent_color != -1) {
+        bkgnd = entry->transparent_color;
+    }
+    gather_colors(&color_group, &rectangle, bkgnd);
+}
+
+// Cuts the entry's rectangle out of the picture and appends it to the output
+// as table entry index.
+void get_shape(RSP_ENTRY *entry, uint32_t index) {
+    if (entry->transparent_color != -1) {
+        bkgnd = entry->transparent_color;
+    }
+    check_rectangle(entry);
     const RAS_PANE cut{&window, entry->top_left_x, entry->top_left_y, entry->bottom_right_x,
                        entry->bottom_right_y};
     const int32_t size = RAS_shape_scan(&cut, bkgnd, entry->hot_spot_x, entry->hot_spot_y, nullptr);
@@ -352,17 +477,8 @@ void get_shape(RSP_ENTRY *entry, uint32_t index) {
         fail(ERR_NO_MEMORY);
     }
     RAS_shape_scan(&cut, bkgnd, entry->hot_spot_x, entry->hot_spot_y, shape_buffer);
-
-    // Table offsets are 32 bits wide.
-    if (output_position > UINT32_MAX) {
-        fail(ERR_WRITE_OUTPUT);
-    }
-    PutLE32(offsets + size_t(index) * 8, uint32_t(output_position));
-    if (std::fwrite(shape_buffer, 1, size_t(size), outfile) != size_t(size) ||
-        std::fflush(outfile) != 0) {
-        fail(ERR_WRITE_OUTPUT);
-    }
-    output_position += uint32_t(size);
+    PutLE32(offsets + size_t(index) * 8, output_offset());
+    write_output(shape_buffer, size_t(size));
     std::free(shape_buffer);
     shape_buffer = nullptr;
     shape_count++;
@@ -547,18 +663,20 @@ void compile_pass() {
             continue;
         }
 
-        if (kept->source_file != picture_name ||
+        const bool same_source = kept->source_file == picture_name;
+        if (!same_source ||
             (fpic_type == SOURCE_SHP && fresh.shape_number != picture_shape_number)) {
             picture_name = kept->source_file;
-            make_picture(&fresh);
+            make_picture(&fresh, same_source);
         }
         if (fpic_type == SOURCE_FLI || fpic_type == SOURCE_FLC) {
             // Animations replay their frames per entry; until their decoder
             // exists making their picture has already stopped the run.
             fail(ERR_DAMAGED_INPUT);
         }
-        // Entries with save_colors have their colours gathered here, before
-        // the cut, once colour records are written.
+        if (fresh.save_colors) {
+            get_colors(&fresh);
+        }
         get_shape(&fresh, output_shape_number);
         output_shape_number++;
         // The cut may have completed the corners; later lines compare with

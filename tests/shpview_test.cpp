@@ -1,0 +1,497 @@
+// SHPVIEW end to end: tables are built with the shape encoder (or compiled by
+// CELCUT), the viewer is run on them, and its listing, exit code and PNG
+// contact sheet are checked. The sheet is decoded with libpng.
+#include "byte_order.h"
+#include "raster.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kShpview = SHPVIEW_PATH;
+
+// A picture to cut one shape from: all of it, with a transparent colour and
+// a hot spot relative to its top-left corner.
+struct Sprite {
+    int32_t width, height;
+    Bytes pixels;
+    uint8_t transparent;
+    int32_t hot_x, hot_y;
+    uint8_t at(int32_t x, int32_t y) const { return pixels[size_t(y * width + x)]; }
+};
+
+Bytes Encode(const Sprite &s) {
+    Bytes px = s.pixels;
+    RAS_WINDOW w{px.data(), s.width - 1, s.height - 1, nullptr, nullptr};
+    RAS_PANE pane{&w, 0, 0, s.width - 1, s.height - 1};
+    const int32_t n = RAS_shape_scan(&pane, s.transparent, s.hot_x, s.hot_y, nullptr);
+    EXPECT_GE(n, RAS_SHAPE_HEADER);
+    Bytes out(size_t(std::max(n, 0)));
+    RAS_shape_scan(&pane, s.transparent, s.hot_x, s.hot_y, out.data());
+    return out;
+}
+
+// The box of visible pixels relative to the hot spot, found pixel by pixel.
+struct Box {
+    int32_t min_x = 1 << 30, min_y = 1 << 30, max_x = -(1 << 30), max_y = -(1 << 30);
+    bool empty() const { return max_x < min_x; }
+};
+
+Box VisibleBox(const Sprite &s) {
+    Box b;
+    for (int32_t y = 0; y < s.height; y++) {
+        for (int32_t x = 0; x < s.width; x++) {
+            if (s.at(x, y) != s.transparent) {
+                b.min_x = std::min(b.min_x, x - s.hot_x);
+                b.max_x = std::max(b.max_x, x - s.hot_x);
+                b.min_y = std::min(b.min_y, y - s.hot_y);
+                b.max_y = std::max(b.max_y, y - s.hot_y);
+            }
+        }
+    }
+    return b;
+}
+
+struct Item {
+    uint8_t index, red, green, blue;
+};
+
+Bytes ColourRecord(const std::vector<Item> &items) {
+    Bytes out(4);
+    PutLE32(out.data(), uint32_t(items.size()));
+    for (const Item &i : items) {
+        out.insert(out.end(), {i.index, i.red, i.green, i.blue});
+    }
+    return out;
+}
+
+// A table file: the offset table, then the blobs (shapes and colour
+// records) in order. Entry i names blobs shape[i] and record[i] (-1: none).
+struct Table {
+    Bytes bytes;
+    std::vector<uint32_t> at; // offset of each blob
+};
+
+Table MakeTable(const std::vector<Bytes> &blobs, const std::vector<std::pair<int, int>> &entries) {
+    Table t;
+    t.bytes = {'1', '.', '1', '0', 0, 0, 0, 0};
+    PutLE32(t.bytes.data() + 4, uint32_t(entries.size()));
+    uint32_t pos = uint32_t(8 + 8 * entries.size());
+    for (const Bytes &b : blobs) {
+        t.at.push_back(pos);
+        pos += uint32_t(b.size());
+    }
+    for (const auto &[shape, record] : entries) {
+        uint8_t pair[8];
+        PutLE32(pair, t.at[size_t(shape)]);
+        PutLE32(pair + 4, record < 0 ? 0 : t.at[size_t(record)]);
+        t.bytes.insert(t.bytes.end(), pair, pair + 8);
+    }
+    for (const Bytes &b : blobs) {
+        t.bytes.insert(t.bytes.end(), b.begin(), b.end());
+    }
+    return t;
+}
+
+std::vector<std::string> Lines(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> Words(const std::string &line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) {
+        words.push_back(w);
+    }
+    return words;
+}
+
+// The listing's row for each of count entries: the lines after the table's
+// header line and the column header row.
+std::vector<std::vector<std::string>> EntryRows(const std::string &out, size_t count) {
+    const std::vector<std::string> lines = Lines(out);
+    std::vector<std::vector<std::string>> rows;
+    EXPECT_GE(lines.size(), count + 2) << out;
+    for (size_t i = 0; i < count && i + 2 < lines.size(); i++) {
+        rows.push_back(Words(lines[i + 2]));
+        EXPECT_EQ(rows.back().at(0), std::to_string(i)) << lines[i + 2];
+    }
+    return rows;
+}
+
+// Columns of a row of a sound entry.
+enum { ENTRY, SHAPE_AT, RECORD_AT, BOUNDS, ORIGIN, BOX, SIZE, COLOURS, CELL, NOTE };
+
+std::string NoteOf(const std::vector<std::string> &row) {
+    std::string note;
+    for (size_t i = NOTE; i < row.size(); i++) {
+        note += (note.empty() ? "" : " ") + row[i];
+    }
+    return note;
+}
+
+std::string BoxText(const Box &b) {
+    return std::to_string(b.min_x) + "," + std::to_string(b.min_y) + ".." +
+           std::to_string(b.max_x) + "," + std::to_string(b.max_y);
+}
+
+struct Image {
+    uint32_t width = 0, height = 0;
+    Bytes rgb;
+    const uint8_t *at(uint32_t x, uint32_t y) const { return &rgb[(size_t(y) * width + x) * 3]; }
+};
+
+Image DecodePng(const std::string &path) {
+    Image img;
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) {
+        ADD_FAILURE() << path << ": " << png.message;
+        return img;
+    }
+    png.format = PNG_FORMAT_RGB;
+    img.rgb.resize(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, img.rgb.data(), 0, nullptr)) {
+        ADD_FAILURE() << path << ": " << png.message;
+        png_image_free(&png);
+        return Image{};
+    }
+    img.width = png.width;
+    img.height = png.height;
+    return img;
+}
+
+// A 6-bit DAC value widened to 8 bits.
+uint8_t Widen(uint8_t v) {
+    return uint8_t((v << 2) | (v >> 4));
+}
+
+// True for a colour that a shape's pixel can have: a grey of the ramp, or
+// three widened DAC values. The sheet's background must never be one.
+bool ShapeColour(const uint8_t *c) {
+    if (c[0] == c[1] && c[1] == c[2]) {
+        return true;
+    }
+    return std::all_of(c, c + 3, [](uint8_t v) { return (v & 3) == (v >> 6); });
+}
+
+// The sheet's grid as the viewer's closing line states it.
+struct Grid {
+    int cells = 0, columns = 0, rows = 0, cell_w = 0, cell_h = 0;
+};
+
+Grid GridOf(const std::string &out, const std::string &sheet) {
+    Grid g;
+    const size_t at = out.rfind(sheet + ": ");
+    EXPECT_NE(at, std::string::npos) << out;
+    if (at != std::string::npos) {
+        // "N shape(s) in C column(s) x R row(s), cells WxH pixels"
+        const std::vector<std::string> w =
+            Words(out.substr(at + sheet.size() + 2, out.find('\n', at) - at - sheet.size() - 2));
+        EXPECT_EQ(w.size(), 11u) << out;
+        if (w.size() == 11) {
+            g.cells = std::stoi(w[0]);
+            g.columns = std::stoi(w[3]);
+            g.rows = std::stoi(w[6]);
+            EXPECT_EQ(std::sscanf(w[9].c_str(), "%dx%d", &g.cell_w, &g.cell_h), 2) << out;
+        }
+    }
+    return g;
+}
+
+// Checks cell k of the sheet: it shows the sprite's visible pixels, each in
+// colours[index] (8-bit RGB), as one block the size of the visible box, and
+// background everywhere else, the sprite's transparent pixels included.
+void ExpectCell(const Image &img, const Grid &g, int k, const Sprite &s, const uint8_t *colours) {
+    SCOPED_TRACE("cell " + std::to_string(k));
+    const uint32_t cx = 1 + uint32_t(k % g.columns) * uint32_t(g.cell_w + 1);
+    const uint32_t cy = 1 + uint32_t(k / g.columns) * uint32_t(g.cell_h + 1);
+    ASSERT_LE(cx + uint32_t(g.cell_w), img.width);
+    ASSERT_LE(cy + uint32_t(g.cell_h), img.height);
+    Box found;
+    for (int32_t y = 0; y < g.cell_h; y++) {
+        for (int32_t x = 0; x < g.cell_w; x++) {
+            if (ShapeColour(img.at(cx + uint32_t(x), cy + uint32_t(y)))) {
+                found.min_x = std::min(found.min_x, x);
+                found.max_x = std::max(found.max_x, x);
+                found.min_y = std::min(found.min_y, y);
+                found.max_y = std::max(found.max_y, y);
+            }
+        }
+    }
+    const Box box = VisibleBox(s);
+    ASSERT_EQ(found.max_x - found.min_x, box.max_x - box.min_x);
+    ASSERT_EQ(found.max_y - found.min_y, box.max_y - box.min_y);
+    for (int32_t y = 0; y <= box.max_y - box.min_y; y++) {
+        for (int32_t x = 0; x <= box.max_x - box.min_x; x++) {
+            const uint8_t v = s.at(box.min_x + s.hot_x + x, box.min_y + s.hot_y + y);
+            const uint8_t *got =
+                img.at(cx + uint32_t(found.min_x + x), cy + uint32_t(found.min_y + y));
+            if (v == s.transparent) {
+                EXPECT_FALSE(ShapeColour(got)) << "transparent pixel " << x << "," << y;
+            } else {
+                EXPECT_EQ(Bytes(got, got + 3), Bytes(colours + 3 * v, colours + 3 * v + 3))
+                    << "pixel " << x << "," << y << " of colour " << int(v);
+            }
+        }
+    }
+}
+
+// The colours a sheet gives an entry: the grey ramp, overlaid by its record.
+std::vector<uint8_t> Colours(const std::vector<Item> &record) {
+    std::vector<uint8_t> rgb(768);
+    for (int i = 0; i < 768; i++) {
+        rgb[size_t(i)] = uint8_t(i / 3);
+    }
+    for (const Item &i : record) {
+        rgb[3 * i.index] = Widen(i.red);
+        rgb[3 * i.index + 1] = Widen(i.green);
+        rgb[3 * i.index + 2] = Widen(i.blue);
+    }
+    return rgb;
+}
+
+// The fixture: four shapes and two colour records behind seven entries.
+//   entry 0: ring (colours 1, 2, 3; hole), record A naming 1 and 2
+//   entry 1: block (colour 200), no record, hot spot far outside it
+//   entry 2: ring again, no record
+//   entry 3: an empty shape, record B
+//   entry 4: block again, record B
+//   entry 5: dots (colours 7 and 0) on transparent 9, record B naming 7
+//            only
+//   entry 6: a line too wide for the sheet, no record
+struct Fixture {
+    Sprite ring{5,
+                4,
+                {1, 1, 2, 1, 1, //
+                 1, 0, 0, 0, 3, //
+                 1, 0, 0, 0, 3, //
+                 2, 2, 2, 2, 2},
+                0,
+                2,
+                1};
+    Sprite block{3, 2, Bytes(6, 200), 0, -4, -2};
+    Sprite empty{4, 3, Bytes(12, 5), 5, 1, 1};
+    Sprite dots{6,
+                5,
+                {9, 9, 9, 9, 9, 9, //
+                 9, 7, 9, 9, 9, 9, //
+                 9, 9, 9, 7, 9, 9, //
+                 9, 9, 9, 9, 0, 9, //
+                 9, 9, 9, 9, 9, 9},
+                9,
+                3,
+                2};
+    Sprite wide{4097, 1, Bytes(4097, 1), 0, 0, 0};
+    std::vector<Item> record_a{{1, 63, 0, 0}, {2, 0, 40, 63}};
+    std::vector<Item> record_b{{7, 10, 20, 30}};
+    Table table;
+    Fixture() {
+        table = MakeTable({Encode(ring), Encode(block), Encode(empty), ColourRecord(record_a),
+                           Encode(dots), ColourRecord(record_b), Encode(wide)},
+                          {{0, 3}, {1, -1}, {0, -1}, {2, 5}, {1, 5}, {4, 5}, {6, -1}});
+    }
+};
+
+TEST(Shpview, ListsEntriesWithOffsetsBoxesColoursAndRepeats) {
+    const Fixture f;
+    TempDir dir;
+    WriteFile(dir / "t.shp", f.table.bytes);
+    const RunResult r = ::Run({kShpview, dir / "t.shp"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(Lines(r.out).at(0), dir / "t.shp" +
+                                      ": version \"1.10\", 7 entries, 5 distinct shapes, "
+                                      "2 colour records");
+
+    const auto rows = EntryRows(r.out, 7);
+    ASSERT_EQ(rows.size(), 7u);
+    const struct {
+        const Sprite *sprite;
+        int blob, record;
+        const char *bounds, *origin;
+        int colours;
+        const char *cell, *note;
+    } expected[] = {
+        {&f.ring, 0, 3, "5x4", "2,1", 2, "0", ""},
+        {&f.block, 1, -1, "3x2", "-4,-2", 0, "1", ""},
+        {&f.ring, 0, -1, "5x4", "2,1", 0, "0", "same shape as entry 0"},
+        {&f.empty, 2, 5, "4x3", "1,1", 1, "-", ""},
+        {&f.block, 1, 5, "3x2", "-4,-2", 1, "1", "same shape as entry 1"},
+        {&f.dots, 4, 5, "6x5", "3,2", 1, "2", ""},
+        {&f.wide, 6, -1, "4097x1", "0,0", 0, "-", "too large for the sheet"},
+    };
+    for (size_t i = 0; i < rows.size(); i++) {
+        SCOPED_TRACE("entry " + std::to_string(i));
+        const auto &row = rows[i];
+        const auto &e = expected[i];
+        ASSERT_GE(row.size(), size_t(NOTE));
+        EXPECT_EQ(row[SHAPE_AT], std::to_string(f.table.at[size_t(e.blob)]));
+        EXPECT_EQ(row[RECORD_AT],
+                  e.record < 0 ? "-" : std::to_string(f.table.at[size_t(e.record)]));
+        EXPECT_EQ(row[BOUNDS], e.bounds);
+        EXPECT_EQ(row[ORIGIN], e.origin);
+        const Box box = VisibleBox(*e.sprite);
+        EXPECT_EQ(row[BOX], box.empty() ? "empty" : BoxText(box));
+        EXPECT_EQ(row[SIZE], box.empty() ? "-"
+                                         : std::to_string(box.max_x - box.min_x + 1) + "x" +
+                                               std::to_string(box.max_y - box.min_y + 1));
+        EXPECT_EQ(row[COLOURS], std::to_string(e.colours));
+        EXPECT_EQ(row[CELL], e.cell);
+        EXPECT_EQ(NoteOf(row), e.note);
+    }
+}
+
+TEST(Shpview, SheetShowsEachShapeInItsOwnColoursOverABackground) {
+    const Fixture f;
+    TempDir dir;
+    WriteFile(dir / "t.shp", f.table.bytes);
+    const RunResult r = ::Run({kShpview, dir / "t.shp", dir / "sheet.png"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const Grid g = GridOf(r.out, dir / "sheet.png");
+    // The empty shape and the one too wide get no cell, and the wide one
+    // does not widen the others.
+    EXPECT_EQ(g.cells, 3);
+    EXPECT_EQ(g.columns, 2);
+    EXPECT_EQ(g.rows, 2);
+    EXPECT_LT(g.cell_w, 40);
+    const Image img = DecodePng(dir / "sheet.png");
+    ASSERT_FALSE(img.rgb.empty());
+
+    // Each shape shows the colours of the first entry that names it: the
+    // ring record A's (colour 3, which A does not name, as grey 3), the
+    // block the grey ramp, the dots record B's (0, unnamed, as grey 0).
+    ExpectCell(img, g, 0, f.ring, Colours(f.record_a).data());
+    ExpectCell(img, g, 1, f.block, Colours({}).data());
+    ExpectCell(img, g, 2, f.dots, Colours(f.record_b).data());
+
+    // Nothing that could be a shape's pixel outside the cells.
+    uint32_t strays = 0;
+    for (uint32_t y = 0; y < img.height; y++) {
+        for (uint32_t x = 0; x < img.width; x++) {
+            const uint32_t col = x / uint32_t(g.cell_w + 1), row = y / uint32_t(g.cell_h + 1);
+            const bool in_cell = x % uint32_t(g.cell_w + 1) != 0 &&
+                                 y % uint32_t(g.cell_h + 1) != 0 &&
+                                 int(row * uint32_t(g.columns) + col) < g.cells;
+            strays += !in_cell && ShapeColour(img.at(x, y));
+        }
+    }
+    EXPECT_EQ(strays, 0u);
+}
+
+// A shape record of a box 2 pixels wide and 2 rows high whose first row
+// holds a run of 5: inside the file, outside its box.
+Bytes OverlongRow() {
+    Bytes s(RAS_SHAPE_HEADER, 0);
+    PutLE32(s.data() + 16, 1); // max_x
+    PutLE32(s.data() + 20, 1); // max_y
+    s.insert(s.end(), {10, 4, 0, 4, 4, 0});
+    return s;
+}
+
+TEST(Shpview, DamagedEntriesAreReportedAndLeftOffTheSheet) {
+    const Fixture f;
+    const Bytes ring = Encode(f.ring), block = Encode(f.block);
+    Bytes too_many = ColourRecord(f.record_a);
+    PutLE32(too_many.data(), 300);
+    // The last blob is the block with its last row cut short, so that the
+    // file ends inside it.
+    const Bytes cut(block.begin(), block.end() - 2);
+    Table t = MakeTable({ring, ColourRecord(f.record_a), too_many, OverlongRow(), cut},
+                        {{0, 1}, {0, 2}, {3, -1}, {0, 1}, {4, -1}, {0, 1}, {0, 1}});
+    // Entry 5's shape and entry 6's colour record lie past the end.
+    PutLE32(t.bytes.data() + 8 + 8 * 5, uint32_t(t.bytes.size()) - 10);
+    PutLE32(t.bytes.data() + 12 + 8 * 6, uint32_t(t.bytes.size()) - 2);
+
+    TempDir dir;
+    WriteFile(dir / "t.shp", t.bytes);
+    const RunResult r = ::Run({kShpview, dir / "t.shp", dir / "sheet.png"});
+    EXPECT_EQ(r.exit_code, 4) << r.out;
+    const auto rows = EntryRows(r.out, 7);
+    ASSERT_EQ(rows.size(), 7u);
+    for (size_t i = 0; i < rows.size(); i++) {
+        SCOPED_TRACE(r.out);
+        const bool sound = i == 0 || i == 3;
+        ASSERT_GE(rows[i].size(), 4u);
+        EXPECT_EQ(rows[i][3] == "DAMAGED:", !sound) << "entry " << i;
+    }
+    EXPECT_EQ(NoteOf(rows[3]), "same shape as entry 0");
+    EXPECT_NE(r.out.find("5 of 7 entries damaged"), std::string::npos) << r.out;
+
+    const Grid g = GridOf(r.out, dir / "sheet.png");
+    EXPECT_EQ(g.cells, 1);
+    const Image img = DecodePng(dir / "sheet.png");
+    ASSERT_FALSE(img.rgb.empty());
+    ExpectCell(img, g, 0, f.ring, Colours(f.record_a).data());
+}
+
+TEST(Shpview, RefusesWhatItCannotListOrWrite) {
+    TempDir dir;
+    const Fixture f;
+    WriteFile(dir / "good.shp", f.table.bytes);
+    WriteFile(dir / "empty.shp", {});
+    WriteFile(dir / "seven.shp", {'1', '.', '1', '0', 1, 0, 0});
+    // A count of 2 with room for one entry's offsets only.
+    WriteFile(dir / "short_offsets.shp", {'1', '.', '1', '0', 2, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8});
+    const struct {
+        std::vector<std::string> args;
+        int exit_code;
+    } cases[] = {
+        {{}, 1},
+        {{dir / "good.shp", dir / "a.png", dir / "b.png"}, 1},
+        {{dir / "missing.shp"}, 2},
+        {{dir.path}, 2},
+        {{dir / "empty.shp"}, 3},
+        {{dir / "seven.shp"}, 3},
+        {{dir / "short_offsets.shp"}, 3},
+        {{dir / "good.shp", dir / "no/such/dir/sheet.png"}, 5},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> argv = {kShpview};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(argv.size() > 1 ? argv[1] : "no arguments");
+        const RunResult r = ::Run(argv);
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
+        if (c.exit_code == 1) {
+            EXPECT_EQ(r.out.rfind("Usage: SHPVIEW table.shp [sheet.png]\n", 0), 0u) << r.out;
+        }
+    }
+}
+
+TEST(Shpview, ListsATableCompiledByCelcut) {
+    TempDir dir;
+    ASSERT_EQ(::Run({CELCUT_PATH, "sprites.rsp", dir / "s.shp"}, EXAMPLES_DIR).exit_code, 0);
+    const Bytes table = ReadFile(dir / "s.shp");
+    const RunResult r = ::Run({kShpview, dir / "s.shp", dir / "s.png"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const uint32_t count = GetLE32(table.data() + 4);
+    ASSERT_EQ(count, 6u);
+    EXPECT_NE(Lines(r.out).at(0).find(", 6 entries, 5 distinct shapes, "), std::string::npos)
+        << r.out;
+    const auto rows = EntryRows(r.out, count);
+    ASSERT_EQ(rows.size(), count);
+    for (uint32_t i = 0; i < count; i++) {
+        ASSERT_GT(rows[i].size(), size_t(CELL));
+        EXPECT_EQ(rows[i][SHAPE_AT], std::to_string(GetLE32(table.data() + 8 + 8 * i)));
+    }
+    // The last line asks for the ball again and shares its shape.
+    EXPECT_EQ(NoteOf(rows[5]), "same shape as entry 0");
+    EXPECT_EQ(rows[5][CELL], rows[0][CELL]);
+    EXPECT_EQ(GridOf(r.out, dir / "s.png").cells, 5);
+}
+
+} // namespace
