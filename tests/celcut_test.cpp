@@ -658,10 +658,15 @@ TEST(Celcut, ExampleSpriteSheet) {
     for (const Bytes &s : shapes) {
         EXPECT_LE(int32_t(GetLE32(s.data() + 8)), int32_t(GetLE32(s.data() + 16))) << "no pixels";
     }
-    // The striped box keeps its colours: the sheet is one palette group, so
-    // its record follows the last shape and every entry names it.
+    // Every entry keeps its colours: the sheet is one palette group, so its
+    // record follows the last shape and every entry names it.
     Bytes items;
-    Gather(items, sheet, Bytes(pcx.end() - 768, pcx.end()), 48, 0, 63, 15, 0);
+    const Bytes palette(pcx.end() - 768, pcx.end());
+    Gather(items, sheet, palette, 0, 0, 15, 15, 0);
+    Gather(items, sheet, palette, 16, 0, 31, 15, 0);
+    Gather(items, sheet, palette, 32, 0, 47, 15, 0);
+    Gather(items, sheet, palette, 48, 0, 63, 15, 0);
+    Gather(items, sheet, palette, 0, 16, 31, 31, 0);
     std::vector<Bytes> blobs = shapes;
     blobs.push_back(RecordOf(items));
     EXPECT_EQ(ReadFile(dir / "sprites.shp"),
