@@ -1,0 +1,207 @@
+// Fuzz target for the shape table check: any byte string as a shape table.
+// Every entry that passes RAS_shape_check is queried and drawn through panes
+// inside, across and beyond a small window. The check is meant to make all
+// of that safe, so AddressSanitizer must see no read outside the table and no
+// write outside the window; the drawn window must also equal what a plain
+// per-pixel decoder of the same rows gives, or the target aborts.
+//
+// The table and the window live in heap blocks of exactly their size.
+#include "raster.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <memory>
+
+namespace {
+
+// Entries looked at per input, and the largest count for which the
+// quadratic list queries run.
+constexpr uint32_t kEntries = 4;
+constexpr uint32_t kListCount = 1024;
+
+constexpr int32_t kWidth = 23, kHeight = 17;
+
+void Require(bool ok) {
+    if (!ok) {
+        std::abort();
+    }
+}
+
+int32_t Get32(const uint8_t *p) {
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                   uint32_t(p[3]) << 24);
+}
+
+const uint8_t *Shape(const uint8_t *table, uint32_t n) {
+    return table + uint32_t(Get32(table + 8 + 8 * n));
+}
+
+// The window after drawing shape at pane-relative (x, y), pixel by pixel,
+// and the result RAS_shape_draw must give.
+int32_t ReferenceDraw(const RAS_PANE &pane, const uint8_t *shape, int32_t x, int32_t y,
+                      uint8_t *pixels) {
+    const RAS_WINDOW &w = *pane.window;
+    if (w.x_max < 0 || w.y_max < 0) {
+        return RAS_NO_PIXELS;
+    }
+    const int64_t left = std::max(pane.x0, 0), top = std::max(pane.y0, 0);
+    const int64_t right = std::min(pane.x1, w.x_max), bottom = std::min(pane.y1, w.y_max);
+    if (right < left || bottom < top) {
+        return RAS_EMPTY_CLIP;
+    }
+    const int64_t min_x = Get32(shape + 8), min_y = Get32(shape + 12);
+    const int64_t max_x = Get32(shape + 16), max_y = Get32(shape + 20);
+    if (max_x < min_x || max_y < min_y) {
+        return RAS_EMPTY_SHAPE;
+    }
+    const int64_t hx = int64_t(x) + pane.x0, hy = int64_t(y) + pane.y0;
+    if (max_x + hx < left || min_x + hx > right || max_y + hy < top || min_y + hy > bottom) {
+        return RAS_OUTSIDE;
+    }
+    auto put = [&](int64_t px, int64_t py, uint8_t c) {
+        if (px >= left && px <= right && py >= top && py <= bottom) {
+            pixels[py * (int64_t(w.x_max) + 1) + px] = c;
+        }
+    };
+    const uint8_t *p = shape + RAS_SHAPE_HEADER;
+    for (int64_t py = min_y + hy; py <= max_y + hy; py++) {
+        int64_t px = min_x + hx;
+        for (uint8_t b; (b = *p++) != 0;) {
+            const int32_t n = b >> 1;
+            if (b == 1) {
+                px += *p++;
+            } else if (b & 1) {
+                for (int32_t i = 0; i < n; i++) {
+                    put(px++, py, *p++);
+                }
+            } else {
+                for (int32_t i = 0; i < n; i++) {
+                    put(px++, py, *p);
+                }
+                p++;
+            }
+        }
+    }
+    return 0;
+}
+
+void Queries(uint8_t *table, int32_t length, uint32_t n, const uint8_t *data) {
+    (void)RAS_shape_bounds(table, int32_t(n));
+    (void)RAS_shape_origin(table, int32_t(n));
+    (void)RAS_shape_resolution(table, int32_t(n));
+    (void)RAS_shape_minxy(table, int32_t(n));
+
+    std::unique_ptr<uint8_t[]> palette(new uint8_t[768]());
+    RAS_shape_palette(table, int32_t(n), palette.get());
+    const int32_t colors = RAS_shape_colors(table, int32_t(n), nullptr);
+    Require(colors >= 0 && colors <= 256);
+    std::unique_ptr<uint8_t[]> items(new uint8_t[256 * 4]);
+    Require(RAS_shape_colors(table, int32_t(n), items.get()) == colors);
+    // Writing the items back leaves the table as it was.
+    Require(RAS_shape_set_colors(table, int32_t(n), items.get()) == colors);
+    Require(std::memcmp(table, data, size_t(length)) == 0);
+
+    const uint32_t count = RAS_shape_count(table);
+    if (count <= kListCount) {
+        std::unique_ptr<int32_t[]> list(new int32_t[count]);
+        const int32_t shapes = RAS_shape_list(table, list.get());
+        Require(shapes >= 1 && uint32_t(shapes) <= count && list[0] == 0);
+        const int32_t records = RAS_shape_palette_list(table, list.get());
+        Require(records >= 1 && uint32_t(records) <= count && list[0] == 0);
+    }
+}
+
+void Draws(const uint8_t *table, uint32_t n) {
+    const size_t size = size_t(kWidth) * kHeight;
+    std::unique_ptr<uint8_t[]> pixels(new uint8_t[size]);
+    std::unique_ptr<uint8_t[]> want(new uint8_t[size]);
+    RAS_WINDOW window{pixels.get(), kWidth - 1, kHeight - 1, nullptr, nullptr};
+    RAS_WINDOW no_pixels{pixels.get(), -1, kHeight - 1, nullptr, nullptr};
+    const RAS_PANE panes[] = {
+        {&window, 0, 0, kWidth - 1, kHeight - 1}, // the whole window
+        {&window, 3, 2, 15, 11},                  // inside it
+        {&window, -4, -3, 9, 8},                  // across its top-left corner
+        {&window, 12, 9, 300, 40},                // across its bottom-right corner
+        {&window, -40, -40, 300, 300},            // beyond it on every side
+        {&window, kWidth, 0, kWidth + 9, 5},      // wholly outside it
+        {&no_pixels, 0, 0, 5, 5},
+    };
+    // Positions that put the shape's box at these offsets from the clip
+    // rectangle's edges: its left edge from the clip's left or its right
+    // edge from the clip's right, and the same for top and bottom, so that
+    // the box often ends exactly on an edge or one pixel beyond it.
+    static const int32_t from_low[] = {-300, -130, -8, -1, 0, 2, 9};
+    static const int32_t from_high[] = {-1, 0, 1, 130};
+    static const int32_t from_top[] = {-5, -1, 0, 3};
+    static const int32_t from_bottom[] = {-1, 0, 1};
+    const uint8_t *shape = Shape(table, n);
+    const int64_t min_x = Get32(shape + 8), min_y = Get32(shape + 12);
+    const int64_t max_x = Get32(shape + 16), max_y = Get32(shape + 20);
+    int64_t xs[std::size(from_low) + std::size(from_high)];
+    int64_t ys[std::size(from_top) + std::size(from_bottom)];
+    for (const RAS_PANE &pane : panes) {
+        // The clip rectangle, or the window's corner when it has none.
+        const int64_t left = std::max(pane.x0, 0), top = std::max(pane.y0, 0);
+        const int64_t right = std::max<int64_t>(std::min(pane.x1, pane.window->x_max), left);
+        const int64_t bottom = std::max<int64_t>(std::min(pane.y1, pane.window->y_max), top);
+        size_t nx = 0, ny = 0;
+        for (int32_t d : from_low) {
+            xs[nx++] = left + d - min_x - pane.x0;
+        }
+        for (int32_t d : from_high) {
+            xs[nx++] = right + d - max_x - pane.x0;
+        }
+        for (int32_t d : from_top) {
+            ys[ny++] = top + d - min_y - pane.y0;
+        }
+        for (int32_t d : from_bottom) {
+            ys[ny++] = bottom + d - max_y - pane.y0;
+        }
+        for (size_t i = 0; i < nx; i++) {
+            for (size_t j = 0; j < ny; j++) {
+                const int32_t x = int32_t(std::clamp<int64_t>(xs[i], INT32_MIN, INT32_MAX));
+                const int32_t y = int32_t(std::clamp<int64_t>(ys[j], INT32_MIN, INT32_MAX));
+                for (size_t k = 0; k < size; k++) {
+                    pixels[k] = want[k] = uint8_t(k * 37);
+                }
+                const int32_t expected = ReferenceDraw(pane, shape, x, y, want.get());
+                Require(RAS_shape_draw(&pane, table, int32_t(n), x, y) == expected);
+                Require(std::memcmp(pixels.get(), want.get(), size) == 0);
+            }
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size > (size_t(1) << 20)) {
+        return 0;
+    }
+    const int32_t length = int32_t(size);
+    // A copy that RAS_shape_set_colors may write into.
+    std::unique_ptr<uint8_t[]> table(new uint8_t[size]);
+    std::memcpy(table.get(), data, size);
+    if (length < 8) {
+        Require(RAS_shape_check(table.get(), length, 0) == RAS_BAD_IMAGE);
+        return 0;
+    }
+    const uint32_t count = RAS_shape_count(table.get());
+    Require(RAS_shape_check(table.get(), length, int32_t(std::min<uint64_t>(count, INT32_MAX))) ==
+            RAS_BAD_IMAGE);
+    Require(RAS_shape_check(table.get(), length, -1) == RAS_BAD_IMAGE);
+    for (uint32_t n = 0; n < std::min(count, kEntries); n++) {
+        const int32_t r = RAS_shape_check(table.get(), length, int32_t(n));
+        Require(r == 0 || r == RAS_BAD_IMAGE);
+        if (r == 0) {
+            Queries(table.get(), length, n, data);
+            Draws(table.get(), n);
+        }
+    }
+    return 0;
+}

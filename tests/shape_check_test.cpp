@@ -1,0 +1,282 @@
+// Tests of the check that a shape table from outside must pass before it is
+// drawn or queried. Tables are handed over in heap blocks of exactly their
+// length, so that AddressSanitizer reports a read beyond the stated end.
+#include "raster.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace {
+
+void Put32(Bytes &out, uint32_t v) {
+    for (int i = 0; i < 4; i++) {
+        out.push_back(uint8_t(v >> (8 * i)));
+    }
+}
+
+void Set32(Bytes &b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; i++) {
+        b[at + size_t(i)] = uint8_t(v >> (8 * i));
+    }
+}
+
+// A shape record from its header fields and encoded rows.
+Bytes MakeShape(int32_t min_x, int32_t min_y, int32_t max_x, int32_t max_y, const Bytes &rows) {
+    Bytes out;
+    for (int32_t v : {0, 0, min_x, min_y, max_x, max_y}) {
+        Put32(out, uint32_t(v));
+    }
+    out.insert(out.end(), rows.begin(), rows.end());
+    return out;
+}
+
+// A colour record of n items (index i, red, green, blue = i % 64).
+Bytes MakeColors(uint32_t n) {
+    Bytes out;
+    Put32(out, n);
+    for (uint32_t i = 0; i < n; i++) {
+        out.insert(out.end(), {uint8_t(i), uint8_t(i % 64), uint8_t(i % 64), uint8_t(i % 64)});
+    }
+    return out;
+}
+
+// A table over blocks laid out behind the offset table; each entry names a
+// shape block and a colour block (-1: none). end[i] receives the length that
+// entry i needs: the offset table and both of its blocks.
+Bytes MakeTable(const std::vector<Bytes> &blocks, const std::vector<std::pair<int, int>> &entries,
+                std::vector<size_t> *end = nullptr) {
+    Bytes out{'1', '.', '1', '0'};
+    Put32(out, uint32_t(entries.size()));
+    std::vector<size_t> at;
+    size_t next = 8 + 8 * entries.size();
+    for (const Bytes &b : blocks) {
+        at.push_back(next);
+        next += b.size();
+    }
+    for (auto [shape, colors] : entries) {
+        Put32(out, uint32_t(at[size_t(shape)]));
+        Put32(out, colors < 0 ? 0 : uint32_t(at[size_t(colors)]));
+        if (end) {
+            size_t need =
+                std::max(8 + 8 * entries.size(), at[size_t(shape)] + blocks[size_t(shape)].size());
+            if (colors >= 0) {
+                need = std::max(need, at[size_t(colors)] + blocks[size_t(colors)].size());
+            }
+            end->push_back(need);
+        }
+    }
+    for (const Bytes &b : blocks) {
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+}
+
+// The first length bytes of a table in a heap block of exactly that size.
+struct HeapTable {
+    std::unique_ptr<uint8_t[]> data;
+    int32_t length;
+    HeapTable(const Bytes &b, size_t n) : data(new uint8_t[n]), length(int32_t(n)) {
+        std::memcpy(data.get(), b.data(), n);
+    }
+    explicit HeapTable(const Bytes &b) : HeapTable(b, b.size()) {}
+    int32_t Check(int32_t n) const { return RAS_shape_check(data.get(), length, n); }
+};
+
+// The encoder's shape of a pane.
+Bytes Scan(const RAS_PANE &pane, uint8_t t, int32_t hot_x, int32_t hot_y) {
+    const int32_t size = RAS_shape_scan(&pane, t, hot_x, hot_y, nullptr);
+    EXPECT_GE(size, RAS_SHAPE_HEADER);
+    Bytes shape(static_cast<size_t>(std::max(size, 0)));
+    EXPECT_EQ(RAS_shape_scan(&pane, t, hot_x, hot_y, shape.data()), size);
+    return shape;
+}
+
+// Shapes cut by the encoder out of pictures with long runs, literals and
+// gaps, so that rows hold packets of every kind at their limits; the last
+// picture is all transparent and gives an empty shape.
+std::vector<Bytes> EncodedShapes() {
+    std::vector<Bytes> shapes;
+    uint32_t rng = 0x5CA7C4EC;
+    const int32_t sizes[][2] = {{1, 1}, {7, 3}, {300, 2}, {700, 4}, {41, 9}, {520, 1}, {6, 6}};
+    for (auto [w, h] : sizes) {
+        Bytes pixels(size_t(w * h));
+        const bool empty = w == 6;
+        for (size_t i = 0; i < pixels.size();) {
+            const size_t n = std::min<size_t>(pixels.size() - i, 1 + XorShift32(rng) % 400);
+            const uint32_t kind = empty ? 0 : XorShift32(rng) % 3;
+            for (size_t k = 0; k < n; k++, i++) {
+                pixels[i] = kind == 0 ? 0 : kind == 1 ? 9 : uint8_t(1 + (i % 7));
+            }
+        }
+        RAS_WINDOW win{pixels.data(), w - 1, h - 1, nullptr, nullptr};
+        const RAS_PANE pane{&win, 0, 0, w - 1, h - 1};
+        shapes.push_back(Scan(pane, 0, w / 2, -h));
+    }
+    return shapes;
+}
+
+// A table of the encoded shapes with colour records of 1 and 256 items,
+// some shared by several entries, and repeated shapes. end[i] as above.
+Bytes GoodTable(std::vector<size_t> *end) {
+    std::vector<Bytes> blocks = EncodedShapes();
+    const int shapes = int(blocks.size());
+    blocks.push_back(MakeColors(1));
+    blocks.push_back(MakeColors(256));
+    const int one = shapes, all = shapes + 1;
+    std::vector<std::pair<int, int>> entries;
+    for (int i = 0; i < shapes; i++) {
+        entries.push_back({i, i % 3 == 0 ? -1 : i % 3 == 1 ? one : all});
+    }
+    entries.push_back({2, all});
+    entries.push_back({shapes - 1, -1});
+    return MakeTable(blocks, entries, end);
+}
+
+TEST(ShapeCheck, AcceptsEveryEntryOfGoodTables) {
+    std::vector<size_t> end;
+    const HeapTable table(GoodTable(&end));
+    const int32_t count = int32_t(RAS_shape_count(table.data.get()));
+    ASSERT_EQ(count, int32_t(end.size()));
+    for (int32_t n = 0; n < count; n++) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(table.Check(n), 0);
+    }
+    // One entry alone, its shape last in the table, with nothing to spare.
+    const Bytes shape = EncodedShapes()[3];
+    EXPECT_EQ(HeapTable(MakeTable({shape}, {{0, -1}})).Check(0), 0);
+}
+
+TEST(ShapeCheck, EveryTruncationRefusesExactlyTheEntriesItCuts) {
+    // Each entry passes as long as the offset table and its own shape and
+    // colour record lie inside the length; one byte less and it is refused.
+    std::vector<size_t> end;
+    const Bytes good = GoodTable(&end);
+    for (size_t length = 0; length <= good.size(); length++) {
+        const HeapTable table(good, length);
+        for (int32_t n = 0; n < int32_t(end.size()); n++) {
+            const int32_t want = length >= end[size_t(n)] ? 0 : RAS_BAD_IMAGE;
+            ASSERT_EQ(table.Check(n), want) << "entry " << n << ", length " << length;
+        }
+    }
+}
+
+TEST(ShapeCheck, RefusesBadCountsOffsetsAndColourRecords) {
+    // Entry 0: a shape with a 2-item colour record; entry 1: an empty
+    // shape, stored last, so that it ends exactly at the table's end.
+    const Bytes shape = MakeShape(0, 0, 1, 0, {4, 7, 0});
+    const Bytes empty = MakeShape(INT32_MAX, INT32_MAX, -INT32_MAX, -INT32_MAX, {});
+    const Bytes good = MakeTable({shape, MakeColors(2), empty}, {{0, 1}, {2, -1}});
+    const uint32_t length = uint32_t(good.size());
+    const uint32_t colors_at = 8 + 16 + uint32_t(shape.size());
+    // As many items as the bytes from the colour record to the end can hold.
+    const uint32_t spare_items = (length - colors_at - 4) / 4;
+    ASSERT_EQ(HeapTable(good).Check(0), 0);
+    ASSERT_EQ(HeapTable(good).Check(1), 0);
+
+    struct Case {
+        const char *name;
+        size_t field; // offset of a 32-bit field to change, 0 for none
+        uint32_t value;
+        int32_t n;
+        int32_t result;
+    } cases[] = {
+        {"n equal to count", 0, 0, 2, RAS_BAD_IMAGE},
+        {"n of -1", 0, 0, -1, RAS_BAD_IMAGE},
+        {"n of INT32_MIN", 0, 0, INT32_MIN, RAS_BAD_IMAGE},
+        {"n of INT32_MAX", 0, 0, INT32_MAX, RAS_BAD_IMAGE},
+        {"count of 0", 4, 0, 0, RAS_BAD_IMAGE},
+        {"offset table one entry too long", 4, (length - 8) / 8 + 1, 0, RAS_BAD_IMAGE},
+        {"offset table as long as it can be", 4, (length - 8) / 8, 0, 0},
+        {"count of 2^32 - 1", 4, 0xFFFFFFFF, 0, RAS_BAD_IMAGE},
+        {"count of 2^29", 4, 0x20000000, 0, RAS_BAD_IMAGE},
+        {"shape offset at the end", 16, length, 1, RAS_BAD_IMAGE},
+        {"shape header one byte short", 16, length - 23, 1, RAS_BAD_IMAGE},
+        {"shape header just inside", 16, length - 24, 1, 0},
+        {"shape offset wrapping around", 8, 0xFFFFFFF8, 0, RAS_BAD_IMAGE},
+        {"colour record at the end", 12, length, 0, RAS_BAD_IMAGE},
+        {"colour count one byte short", 12, length - 3, 0, RAS_BAD_IMAGE},
+        {"colour offset wrapping around", 12, 0xFFFFFFFC, 0, RAS_BAD_IMAGE},
+        {"colour items one past the end", colors_at, spare_items + 1, 0, RAS_BAD_IMAGE},
+        {"colour items up to the end", colors_at, spare_items, 0, 0},
+        {"257 colour items", colors_at, 257, 0, RAS_BAD_IMAGE},
+        {"colour count of 2^30", colors_at, 0x40000000, 0, RAS_BAD_IMAGE},
+        {"rows running past the end", 24 + 20, 40, 0, RAS_BAD_IMAGE},
+        {"2^31 + 1 rows", 24 + 12, uint32_t(INT32_MIN), 0, RAS_BAD_IMAGE},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        Bytes bad = good;
+        if (k.field) {
+            Set32(bad, k.field, k.value);
+        }
+        EXPECT_EQ(HeapTable(bad).Check(k.n), k.result);
+    }
+    const HeapTable table(good);
+    EXPECT_EQ(RAS_shape_check(table.data.get(), -1, 0), RAS_BAD_IMAGE);
+    EXPECT_EQ(RAS_shape_check(table.data.get(), INT32_MIN, 0), RAS_BAD_IMAGE);
+    // A record of 256 colours is the largest, even when more are stored.
+    EXPECT_EQ(HeapTable(MakeTable({shape, MakeColors(256)}, {{0, 1}})).Check(0), 0);
+    EXPECT_EQ(HeapTable(MakeTable({shape, MakeColors(257)}, {{0, 1}})).Check(0), RAS_BAD_IMAGE);
+}
+
+TEST(ShapeCheck, RowsMustStayInsideTheBoxAndEndInTheTable) {
+    // Shapes 4 pixels wide, stored last in their table.
+    struct Case {
+        const char *name;
+        int32_t height;
+        Bytes rows;
+        int32_t result;
+    } cases[] = {
+        {"run filling the box", 1, {8, 5, 0}, 0},
+        {"run one too long", 1, {10, 5, 0}, RAS_BAD_IMAGE},
+        {"literal filling the box", 1, {9, 1, 2, 3, 4, 0}, 0},
+        {"literal one too long", 1, {11, 1, 2, 3, 4, 5, 0}, RAS_BAD_IMAGE},
+        {"skip to the box's end", 1, {1, 4, 0}, 0},
+        {"skip beyond the box", 1, {1, 5, 0}, RAS_BAD_IMAGE},
+        {"skip then literal to the end", 1, {1, 2, 5, 1, 2, 0}, 0},
+        {"skip then literal beyond", 1, {1, 3, 5, 1, 2, 0}, RAS_BAD_IMAGE},
+        {"packets adding up beyond", 1, {4, 1, 4, 2, 3, 3, 0}, RAS_BAD_IMAGE},
+        {"longest skip in a short box", 1, {1, 255, 0}, RAS_BAD_IMAGE},
+        {"empty rows", 3, {0, 0, 0}, 0},
+        {"second row too long", 2, {8, 5, 0, 10, 5, 0}, RAS_BAD_IMAGE},
+        {"end byte missing", 1, {8, 5}, RAS_BAD_IMAGE},
+        {"last row missing", 3, {8, 5, 0, 0}, RAS_BAD_IMAGE},
+        {"literal bytes past the end", 1, {9, 1, 2}, RAS_BAD_IMAGE},
+        {"skip count past the end", 1, {1}, RAS_BAD_IMAGE},
+        {"run colour past the end", 1, {8}, RAS_BAD_IMAGE},
+        {"no rows at all", 1, {}, RAS_BAD_IMAGE},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const Bytes table = MakeTable({MakeShape(-1, -1, 2, k.height - 2, k.rows)}, {{0, -1}});
+        EXPECT_EQ(HeapTable(table).Check(0), k.result);
+    }
+}
+
+TEST(ShapeCheck, AcceptsEmptyShapesWithoutRows) {
+    // A header that says there are no rows needs none, whatever follows;
+    // drawing such a shape reads no rows and draws nothing.
+    const Bytes shapes[] = {
+        MakeShape(INT32_MAX, INT32_MAX, -INT32_MAX, -INT32_MAX, {}),
+        MakeShape(0, 0, 3, -1, {}),
+        MakeShape(0, 0, -1, 5, {}),
+        MakeShape(INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN, {}),
+    };
+    Bytes pixels(16, 0x11);
+    RAS_WINDOW win{pixels.data(), 3, 3, nullptr, nullptr};
+    const RAS_PANE pane{&win, 0, 0, 3, 3};
+    for (const Bytes &shape : shapes) {
+        const HeapTable table(MakeTable({shape}, {{0, -1}}));
+        EXPECT_EQ(table.Check(0), 0);
+        EXPECT_EQ(RAS_shape_draw(&pane, table.data.get(), 0, 1, 1), RAS_EMPTY_SHAPE);
+    }
+    EXPECT_EQ(pixels, Bytes(16, 0x11));
+}
+
+} // namespace
