@@ -1,4 +1,4 @@
-// allegro_peer.cpp - Allegro 4 as a baseline for the shape encoder.
+// allegro_peer.cpp - Allegro 4 as a baseline for shape encoding and drawing.
 #define ALLEGRO_NO_MAGIC_MAIN
 #include <allegro.h>
 
@@ -48,6 +48,41 @@ int32_t EncodeRle(Bitmap *b) {
     int32_t size = s->size;
     destroy_rle_sprite(s);
     return size;
+}
+
+void Read(const Bitmap *b, uint8_t *out) {
+    const size_t w = size_t(b->bmp->w);
+    for (int32_t y = 0; y < b->bmp->h; y++) {
+        std::memcpy(out + size_t(y) * w, b->bmp->line[y], w);
+    }
+}
+
+void Fill(Bitmap *b, uint8_t c) {
+    clear_to_color(b->bmp, c);
+}
+
+struct RleSprite {
+    RLE_SPRITE *rle;
+};
+
+RleSprite *MakeRleSprite(Bitmap *b) {
+    RLE_SPRITE *s = get_rle_sprite(b->bmp);
+    return s ? new RleSprite{s} : nullptr;
+}
+
+void FreeRleSprite(RleSprite *s) {
+    if (s) {
+        destroy_rle_sprite(s->rle);
+        delete s;
+    }
+}
+
+void DrawRle(Bitmap *target, const RleSprite *s, int32_t x, int32_t y) {
+    draw_rle_sprite(target->bmp, s->rle, x, y);
+}
+
+void DrawMasked(Bitmap *target, Bitmap *sprite, int32_t x, int32_t y) {
+    draw_sprite(target->bmp, sprite->bmp, x, y);
 }
 
 } // namespace allegro_peer

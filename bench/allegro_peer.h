@@ -21,4 +21,20 @@ void FreeBitmap(Bitmap *b);
 // it, so that the work cannot be dropped.
 int32_t EncodeRle(Bitmap *b);
 
+// The bitmap's pixels: rows of its width, top to bottom. Read copies them
+// into out, Fill sets them all to colour c (clear_to_color).
+void Read(const Bitmap *b, uint8_t *out);
+void Fill(Bitmap *b, uint8_t c);
+
+// An RLE sprite made once with get_rle_sprite (colour 0 transparent).
+struct RleSprite;
+RleSprite *MakeRleSprite(Bitmap *b);
+void FreeRleSprite(RleSprite *s);
+
+// draw_rle_sprite and draw_sprite (masked blit of a bitmap, colour 0
+// transparent) with the sprite's top-left corner at (x, y), clipped to the
+// target bitmap.
+void DrawRle(Bitmap *target, const RleSprite *s, int32_t x, int32_t y);
+void DrawMasked(Bitmap *target, Bitmap *sprite, int32_t x, int32_t y);
+
 } // namespace allegro_peer

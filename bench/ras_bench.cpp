@@ -1,5 +1,6 @@
-// ras_bench - Google Benchmark program for the shape encoder, the PCX decoder
-// and the CELCUT shape compiler, with Allegro 4 and memcpy rows beside them.
+// ras_bench - Google Benchmark program for the shape encoder, the shape
+// drawer, the PCX decoder and the CELCUT shape compiler, with Allegro 4,
+// SDL2 and memcpy rows beside them.
 //
 //   ras_bench [benchmark flags] [--ras_data=DIR] [--ras_celcut=PATH]
 //
@@ -8,9 +9,12 @@
 // own. The CELCUT runs are started and measured through ras_spawn.
 // Rows are named WORKLOAD/ROW; after the usual output a summary table gives,
 // per row, the median time per op over the repetitions, its spread, the rate
-// per unit, and the ratios to the memcpy limit and to Allegro.
+// per unit (and per pixel of shape area for the drawing rows), and the ratios
+// to the memcpy limit and to the fastest peer row of the workload; then how
+// the shape drawer stands against its speed targets.
 #include "allegro_peer.h"
 #include "raster.h"
+#include "sdl_peer.h"
 #include "workloads.h"
 
 #include <benchmark/benchmark.h>
@@ -38,10 +42,12 @@ std::string g_celcut = RAS_CELCUT_PATH;
 std::string g_spawn = RAS_SPAWN_PATH;
 bool g_allegro = false;
 
-// What one op of a row does, for the summary: units per op and their name.
+// What one op of a row does, for the summary: units per op and their name,
+// and for the drawing rows the pixels of shape area that one op draws.
 struct RowInfo {
     double units;
     std::string unit;
+    double area = 0;
 };
 std::map<std::string, RowInfo> g_rows;
 std::vector<std::string> g_order; // rows in the order of registration
@@ -49,9 +55,9 @@ std::vector<std::string> g_order; // rows in the order of registration
 // Registers WORKLOAD/ROW and notes its units for the summary.
 benchmark::internal::Benchmark *Row(const std::string &workload, const std::string &row,
                                     double units, const std::string &unit,
-                                    std::function<void(benchmark::State &)> fn) {
+                                    std::function<void(benchmark::State &)> fn, double area = 0) {
     std::string name = workload + "/" + row;
-    g_rows[name] = RowInfo{units, unit};
+    g_rows[name] = RowInfo{units, unit, area};
     g_order.push_back(name);
     return benchmark::RegisterBenchmark(name.c_str(), [fn](benchmark::State &s) { fn(s); });
 }
@@ -208,6 +214,252 @@ void RegisterScan(const std::string &workload, int32_t w, int32_t h, std::functi
     Row(workload, "limit_memcpy", px, "src px", [=](benchmark::State &s) {
         LimitMemcpy(s, size_t(px));
         items(s);
+    });
+}
+
+// The shape-drawing workloads W04 and W05: sprite S64 drawn at 1000 positions
+// into a 640 x 400 window by RAS_shape_draw, Allegro's draw_rle_sprite and
+// draw_sprite, SDL's colour-key blit with and without RLE, and an opaque row
+// copy of the same clipped rectangles as a reference. Each drawer has its
+// own window; before any row is timed, every window is drawn once over the
+// same background and compared with a per-pixel reference.
+constexpr int32_t kSprite = 64;
+constexpr const char *kDrawUnclipped = "W04_rle_draw_unclipped";
+constexpr const char *kDrawClipped = "W05_rle_draw_clipped";
+
+struct DrawCase {
+    std::vector<Position> positions;
+    Bytes sprite;                     // S64, 64 x 64, colour 0 transparent
+    Bytes table;                      // a shape table whose entry 0 is S64 with hot spot (0, 0)
+    double visible = 0;               // visible sprite pixels inside the window, all draws
+    std::unique_ptr<BufPair> windows; // a: RAS_shape_draw's, b: SDL's
+    std::unique_ptr<Picture> picture;
+    Bytes sdl_sprite_rle, sdl_sprite_key; // the sprite pixels under SDL's surfaces
+    sdl_peer::Surface *sdl_target = nullptr, *sdl_rle = nullptr, *sdl_key = nullptr;
+    allegro_peer::Bitmap *al_target = nullptr, *al_sprite = nullptr;
+    allegro_peer::RleSprite *al_rle = nullptr;
+    std::string error;                         // the workload cannot be built
+    std::map<std::string, std::string> failed; // row -> why it is not timed
+
+    DrawCase(std::vector<Position> pos, double want_visible)
+        : positions(std::move(pos)), sprite(MakeS64()) {
+        const size_t n = size_t(DRAW_WINDOW_W) * DRAW_WINDOW_H;
+        const Bytes background = MakePicture(DRAW_WINDOW_W, DRAW_WINDOW_H, SEED_PICTURE);
+
+        // The per-pixel reference, and the visible pixels that land inside.
+        Bytes expected = background;
+        int64_t inside = 0;
+        for (const Position &p : positions) {
+            for (int32_t y = 0; y < kSprite; y++) {
+                for (int32_t x = 0; x < kSprite; x++) {
+                    const uint8_t c = sprite[size_t(y * kSprite + x)];
+                    const int32_t wx = p.x + x, wy = p.y + y;
+                    if (c != 0 && wx >= 0 && wx < DRAW_WINDOW_W && wy >= 0 && wy < DRAW_WINDOW_H) {
+                        expected[size_t(wy) * DRAW_WINDOW_W + size_t(wx)] = c;
+                        inside++;
+                    }
+                }
+            }
+        }
+        visible = double(inside);
+        if (visible != want_visible) {
+            error = "the positions give " + std::to_string(inside) + " visible pixels, not " +
+                    std::to_string(int64_t(want_visible));
+            return;
+        }
+
+        // S64 encoded with its hot spot at its top-left corner, as entry 0 of
+        // a table of one entry without a colour record.
+        Bytes px = sprite;
+        Picture src(px.data(), kSprite, kSprite);
+        const int32_t size = RAS_shape_scan(&src.pane, 0, 0, 0, nullptr);
+        if (size < RAS_SHAPE_HEADER) {
+            error = "RAS_shape_scan failed: " + std::to_string(size);
+            return;
+        }
+        table.assign(16 + size_t(size), 0);
+        std::memcpy(table.data(), "1.10", 4);
+        table[4] = 1;
+        table[8] = 16;
+        if (RAS_shape_scan(&src.pane, 0, 0, 0, table.data() + 16) != size) {
+            error = "RAS_shape_scan gave two sizes";
+            return;
+        }
+
+        windows = std::make_unique<BufPair>(n, n);
+        picture = std::make_unique<Picture>(windows->a(), DRAW_WINDOW_W, DRAW_WINDOW_H);
+        std::memcpy(windows->a(), background.data(), n);
+        for (const Position &p : positions) {
+            const int32_t r = RAS_shape_draw(&picture->pane, table.data(), 0, p.x, p.y);
+            if (r != 0) {
+                failed["ras_shape_draw"] = "RAS_shape_draw returned " + std::to_string(r);
+                break;
+            }
+        }
+        Check("ras_shape_draw", windows->a(), expected);
+
+        const Bytes palette = MakePaletteG();
+        std::memcpy(windows->b(), background.data(), n);
+        sdl_sprite_rle = sprite;
+        sdl_sprite_key = sprite;
+        sdl_target =
+            sdl_peer::MakeSurface(windows->b(), DRAW_WINDOW_W, DRAW_WINDOW_H, palette.data());
+        sdl_rle = sdl_peer::MakeSurface(sdl_sprite_rle.data(), kSprite, kSprite, palette.data());
+        sdl_key = sdl_peer::MakeSurface(sdl_sprite_key.data(), kSprite, kSprite, palette.data());
+        if (!sdl_target || !sdl_rle || !sdl_key || !sdl_peer::SetColorKey(sdl_rle, true) ||
+            !sdl_peer::SetColorKey(sdl_key, false)) {
+            failed["sdl_BlitSurface_RLE"] = failed["sdl_BlitSurface_colorkey"] =
+                "SDL surfaces: " + sdl_peer::Error();
+        } else {
+            // The first blit encodes the RLE sprite; the check draws both
+            // sprites over the same background in turn.
+            SdlCheck("sdl_BlitSurface_RLE", sdl_rle, background, expected);
+            if (!sdl_peer::IsRleEncoded(sdl_rle)) {
+                failed["sdl_BlitSurface_RLE"] = "SDL did not RLE-encode the sprite";
+            }
+            SdlCheck("sdl_BlitSurface_colorkey", sdl_key, background, expected);
+            if (sdl_peer::IsRleEncoded(sdl_key)) {
+                failed["sdl_BlitSurface_colorkey"] = "SDL RLE-encoded the plain colour-key sprite";
+            }
+        }
+
+        if (!g_allegro) {
+            failed["allegro_draw_rle_sprite"] = failed["allegro_draw_sprite_masked"] =
+                "Allegro is not available";
+        } else {
+            al_sprite = allegro_peer::MakeBitmap(sprite.data(), kSprite, kSprite);
+            al_target = allegro_peer::MakeBitmap(background.data(), DRAW_WINDOW_W, DRAW_WINDOW_H);
+            al_rle = al_sprite ? allegro_peer::MakeRleSprite(al_sprite) : nullptr;
+            if (!al_sprite || !al_target || !al_rle) {
+                failed["allegro_draw_rle_sprite"] = failed["allegro_draw_sprite_masked"] =
+                    "Allegro bitmaps could not be made";
+            } else {
+                Bytes out(n);
+                for (const Position &p : positions) {
+                    allegro_peer::DrawRle(al_target, al_rle, p.x, p.y);
+                }
+                allegro_peer::Read(al_target, out.data());
+                Check("allegro_draw_rle_sprite", out.data(), expected);
+                allegro_peer::FreeBitmap(al_target);
+                al_target =
+                    allegro_peer::MakeBitmap(background.data(), DRAW_WINDOW_W, DRAW_WINDOW_H);
+                for (const Position &p : positions) {
+                    allegro_peer::DrawMasked(al_target, al_sprite, p.x, p.y);
+                }
+                allegro_peer::Read(al_target, out.data());
+                Check("allegro_draw_sprite_masked", out.data(), expected);
+            }
+        }
+    }
+
+    // Notes the row as failed when the window differs from the reference.
+    void Check(const std::string &row, const uint8_t *window, const Bytes &expected) {
+        if (failed.count(row)) {
+            return;
+        }
+        for (size_t i = 0; i < expected.size(); i++) {
+            if (window[i] != expected[i]) {
+                failed[row] = "window differs from the per-pixel reference at (" +
+                              std::to_string(i % DRAW_WINDOW_W) + ", " +
+                              std::to_string(i / DRAW_WINDOW_W) + ")";
+                return;
+            }
+        }
+    }
+
+    void SdlCheck(const std::string &row, sdl_peer::Surface *s, const Bytes &background,
+                  const Bytes &expected) {
+        std::memcpy(windows->b(), background.data(), background.size());
+        for (const Position &p : positions) {
+            if (!sdl_peer::Blit(sdl_target, s, p.x, p.y)) {
+                failed[row] = "SDL_BlitSurface: " + sdl_peer::Error();
+                return;
+            }
+        }
+        Check(row, windows->b(), expected);
+    }
+
+    // Why the row cannot be timed, or empty.
+    std::string Why(const std::string &row) const {
+        if (!error.empty()) {
+            return error;
+        }
+        auto it = failed.find(row);
+        return it == failed.end() ? std::string() : it->second;
+    }
+};
+
+void RegisterDraw(const std::string &workload, std::function<std::vector<Position>()> make,
+                  double visible) {
+    auto data = std::make_shared<std::unique_ptr<DrawCase>>();
+    auto get = [=]() -> DrawCase & {
+        if (!*data) {
+            *data = std::make_unique<DrawCase>(make(), visible);
+        }
+        return **data;
+    };
+    const double area = double(kSprite) * kSprite * DRAW_COUNT;
+    // Registers one row: body(c) is one op, all 1000 draws.
+    auto row = [=](const std::string &name, std::function<void(DrawCase &)> body) {
+        Row(
+            workload, name, visible, "vis px",
+            [=](benchmark::State &s) {
+                DrawCase &c = get();
+                const std::string why = c.Why(name);
+                if (!why.empty()) {
+                    s.SkipWithError(why.c_str());
+                    return;
+                }
+                for (auto _ : s) {
+                    body(c);
+                    benchmark::ClobberMemory();
+                }
+                s.SetItemsProcessed(int64_t(double(s.iterations()) * visible));
+                s.counters["area_px_per_s"] =
+                    benchmark::Counter(area * double(s.iterations()), benchmark::Counter::kIsRate);
+            },
+            area);
+    };
+    row("ras_shape_draw", [](DrawCase &c) {
+        const uint8_t *table = c.table.data();
+        for (const Position &p : c.positions) {
+            int32_t r = RAS_shape_draw(&c.picture->pane, table, 0, p.x, p.y);
+            benchmark::DoNotOptimize(r);
+        }
+    });
+    row("sdl_BlitSurface_RLE", [](DrawCase &c) {
+        for (const Position &p : c.positions) {
+            sdl_peer::Blit(c.sdl_target, c.sdl_rle, p.x, p.y);
+        }
+    });
+    row("allegro_draw_rle_sprite", [](DrawCase &c) {
+        for (const Position &p : c.positions) {
+            allegro_peer::DrawRle(c.al_target, c.al_rle, p.x, p.y);
+        }
+    });
+    row("sdl_BlitSurface_colorkey", [](DrawCase &c) {
+        for (const Position &p : c.positions) {
+            sdl_peer::Blit(c.sdl_target, c.sdl_key, p.x, p.y);
+        }
+    });
+    row("allegro_draw_sprite_masked", [](DrawCase &c) {
+        for (const Position &p : c.positions) {
+            allegro_peer::DrawMasked(c.al_target, c.al_sprite, p.x, p.y);
+        }
+    });
+    // Every row of the sprite's part inside the window copied whole,
+    // transparent pixels included: what drawing costs without any decoding.
+    row("ref_opaque_rowcopy", [](DrawCase &c) {
+        uint8_t *window = c.windows->a();
+        const uint8_t *sprite = c.sprite.data();
+        for (const Position &p : c.positions) {
+            const int32_t x0 = std::max(p.x, 0), x1 = std::min(p.x + kSprite, DRAW_WINDOW_W);
+            const int32_t y0 = std::max(p.y, 0), y1 = std::min(p.y + kSprite, DRAW_WINDOW_H);
+            for (int32_t y = y0; y < y1; y++) {
+                std::memcpy(window + size_t(y) * DRAW_WINDOW_W + size_t(x0),
+                            sprite + size_t(y - p.y) * kSprite + size_t(x0 - p.x), size_t(x1 - x0));
+            }
+        }
     });
 }
 
@@ -413,6 +665,8 @@ void RegisterAll() {
         "W03b_rle_encode_640x400", 640, 400, [] { return MakePicture(640, 400, SEED_PICTURE); },
         false);
     RegisterScan("SC_rle_encode_sprite_scene_640x400", 640, 400, MakeSpriteScene, true);
+    RegisterDraw(kDrawUnclipped, MakePositionsInside, 2411.0 * DRAW_COUNT);
+    RegisterDraw(kDrawClipped, MakePositionsClipped, 1239190.0);
     RegisterPcx("W11_pcx_decode_640x480", "picture.pcx", 640, 480,
                 [] { return MakePicture(640, 480, SEED_PICTURE); });
     RegisterPcx("PCX_decode_sheet_4096x4096", "sheet.pcx", SHEET_SIZE, SHEET_SIZE, MakeSpriteSheet);
@@ -460,8 +714,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         std::FILE *f = stdout;
         std::fflush(f);
         std::fprintf(f, "\nSummary (median of repetitions; ratios taken inside this run)\n");
-        std::fprintf(f, "%-36s %-26s %12s %6s %12s %14s %8s %9s\n", "workload", "row", "time/op",
-                     "CV", "time/unit", "units/s", "x limit", "x allegro");
+        std::fprintf(f, "%-36s %-26s %12s %6s %12s %14s %15s %8s %9s\n", "workload", "row",
+                     "time/op", "CV", "time/unit", "units/s", "area px/s", "x limit", "x peer");
         std::string last_group;
         for (const std::string &name : g_order) {
             const size_t slash = name.find('/');
@@ -487,14 +741,16 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                                   t / Median(l->second.seconds));
                 }
             }
-            auto a = samples_.find(group + "/allegro_get_rle_sprite");
-            if (a != samples_.end() && row.rfind("limit_", 0) != 0) {
-                std::snprintf(ratio_peer, sizeof ratio_peer, "%.2f", t / Median(a->second.seconds));
+            const double peer = BestPeer(group);
+            if (peer > 0 && row.rfind("limit_", 0) != 0) {
+                std::snprintf(ratio_peer, sizeof ratio_peer, "%.2f", t / peer);
             }
-            std::fprintf(f, "%-36s %-26s %12s %5.1f%% %12s %14s %8s %9s\n",
+            const std::string area = info.area > 0 ? Rate(info.area / t) + " px" : "";
+            std::fprintf(f, "%-36s %-26s %12s %5.1f%% %12s %14s %15s %8s %9s\n",
                          group == last_group ? "" : group.c_str(), row.c_str(), Time(t).c_str(),
                          100 * cv, Time(t / info.units).c_str(),
-                         (Rate(info.units / t) + " " + info.unit).c_str(), ratio_limit, ratio_peer);
+                         (Rate(info.units / t) + " " + info.unit).c_str(), area.c_str(),
+                         ratio_limit, ratio_peer);
             last_group = group;
             const auto c = Counters(it->second);
             if (c.count("peak_rss_MiB")) {
@@ -517,13 +773,61 @@ class SummaryReporter : public benchmark::ConsoleReporter {
             }
         }
         std::fprintf(
-            f, "x limit: time / the memcpy of the same bytes; x allegro: time / "
-               "Allegro's get_rle_sprite (below 1 is faster); an out px is one byte, so M out px/s "
-               "= MB/s\n");
+            f, "x limit: time / the memcpy of the same bytes; x peer: time / the fastest Allegro "
+               "or SDL row of the workload (below 1 is faster); an out px is one byte, so M out "
+               "px/s = MB/s; vis px: visible sprite pixels landing inside the window; area px: "
+               "64 x 64 per sprite drawn\n");
+        DrawTargets(f);
         ConsoleReporter::Finalize();
     }
 
   private:
+    // The median time of the fastest peer row (allegro_ or sdl_) of a
+    // workload, 0 when it has none.
+    double BestPeer(const std::string &group) const {
+        double best = 0;
+        for (const auto &[name, smp] : samples_) {
+            if (name.rfind(group + "/", 0) != 0) {
+                continue;
+            }
+            const std::string row = name.substr(group.size() + 1);
+            if (row.rfind("allegro_", 0) == 0 || row.rfind("sdl_", 0) == 0) {
+                const double t = Median(smp.seconds);
+                if (best == 0 || t < best) {
+                    best = t;
+                }
+            }
+        }
+        return best;
+    }
+
+    // The shape drawer's speed targets: unclipped at least as fast per
+    // visible pixel as the fastest peer, clipped at most twice the unclipped
+    // time per visible pixel.
+    void DrawTargets(std::FILE *f) const {
+        const std::string in = std::string(kDrawUnclipped) + "/ras_shape_draw";
+        const std::string clip = std::string(kDrawClipped) + "/ras_shape_draw";
+        auto a = samples_.find(in), b = samples_.find(clip);
+        const double peer = BestPeer(kDrawUnclipped);
+        if (a == samples_.end() || (peer == 0 && b == samples_.end())) {
+            return;
+        }
+        std::fprintf(f, "\nRAS_shape_draw targets (time per visible px, medians of this run)\n");
+        const double t_in = Median(a->second.seconds) / g_rows.at(in).units;
+        if (peer > 0) {
+            const double t_peer = peer / g_rows.at(in).units;
+            std::fprintf(f, "  unclipped %s vs fastest peer %s: %.2f (target <= 1.00): %s\n",
+                         Time(t_in).c_str(), Time(t_peer).c_str(), t_in / t_peer,
+                         t_in <= t_peer ? "met" : "MISSED");
+        }
+        if (b != samples_.end()) {
+            const double t_clip = Median(b->second.seconds) / g_rows.at(clip).units;
+            std::fprintf(f, "  clipped %s vs unclipped %s: %.2f (target <= 2.00): %s\n",
+                         Time(t_clip).c_str(), Time(t_in).c_str(), t_clip / t_in,
+                         t_clip <= 2 * t_in ? "met" : "MISSED");
+        }
+    }
+
     struct Sample {
         std::vector<double> seconds;
         std::map<std::string, std::vector<double>> counters; // per repetition

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, RAS_BENCH=ON), which also generates their
 # input files, and runs them pinned to one core:
-#   1. ras_bench: shape encoding, PCX decoding and CELCUT runs, with the
-#      Allegro and memcpy rows, REPS interleaved repetitions, then its summary;
+#   1. ras_bench: shape encoding, shape drawing (W04 unclipped, W05 clipped),
+#      PCX decoding and CELCUT runs, with the Allegro, SDL2 and memcpy rows,
+#      REPS interleaved repetitions, then its summary (per-row medians and
+#      how RAS_shape_draw stands against its speed targets);
 #   2. hyperfine on the CELCUT jobs (process level), when hyperfine exists;
 #   3. GNU time's peak resident set of the 4,096-shape job, as a cross-check.
 #

@@ -31,6 +31,41 @@ Bytes MakeS64() {
     return s;
 }
 
+std::vector<Position> MakePositionsInside() {
+    std::vector<Position> p;
+    uint32_t x = SEED_P_IN;
+    for (int32_t i = 0; i < DRAW_COUNT; i++) {
+        const uint32_t r = XorShift32(x);
+        p.push_back({int32_t((r & 0xFFFF) % 577), int32_t((r >> 16) % 337)});
+    }
+    return p;
+}
+
+std::vector<Position> MakePositionsClipped() {
+    std::vector<Position> p;
+    uint32_t x = SEED_P_CLIP;
+    for (int32_t i = 0; i < DRAW_COUNT; i++) {
+        const uint32_t r = XorShift32(x);
+        const int32_t d = 16 + int32_t(r & 31);
+        const uint32_t t = r >> 8;
+        switch (i & 3) {
+        case 0:
+            p.push_back({-d, int32_t(t % 337)});
+            break;
+        case 1:
+            p.push_back({576 + d, int32_t(t % 337)});
+            break;
+        case 2:
+            p.push_back({int32_t(t % 577), -d});
+            break;
+        default:
+            p.push_back({int32_t(t % 577), 336 + d});
+            break;
+        }
+    }
+    return p;
+}
+
 Bytes MakePicture(int32_t w, int32_t h, uint32_t seed) {
     Bytes p(size_t(w) * size_t(h));
     uint32_t s = seed;

@@ -23,6 +23,8 @@ inline uint32_t XorShift32(uint32_t &x) {
 // Seeds of the shared workload definitions.
 constexpr uint32_t SEED_S64 = 0x2545F491;
 constexpr uint32_t SEED_PICTURE = 0xC0FFEE11;
+constexpr uint32_t SEED_P_IN = 0x01234567;
+constexpr uint32_t SEED_P_CLIP = 0x89ABCDEF;
 // Seeds of the sprite scenes defined in workloads.cpp.
 constexpr uint32_t SEED_SCENE = 0x5CE4E640;
 constexpr uint32_t SEED_SHEET = 0x54EE7064;
@@ -33,6 +35,22 @@ constexpr int32_t SHEET_CELL = 64;   // of 64 x 64 cells, 4,096 of them
 // Sprite S64: 64 x 64, transparent colour 0, built from runs of 1 to 8
 // pixels (transparent, one colour, or differing colours).
 Bytes MakeS64();
+
+// Sprite positions in the 640 x 400 window: the top-left corner of a 64 x 64
+// sprite whose hot spot is that corner.
+struct Position {
+    int32_t x, y;
+};
+constexpr int32_t DRAW_WINDOW_W = 640;
+constexpr int32_t DRAW_WINDOW_H = 400;
+constexpr int32_t DRAW_COUNT = 1000;
+// P_IN: x = (r & 0xFFFF) % 577, y = (r >> 16) % 337, every sprite wholly
+// inside the window.
+std::vector<Position> MakePositionsInside();
+// P_CLIP: d = 16 + (r & 31), t = r >> 8; by i & 3 the sprite sticks out of
+// the left (-d, t % 337), right (576 + d, t % 337), top (t % 577, -d) or
+// bottom (t % 577, 336 + d) border by d columns or rows.
+std::vector<Position> MakePositionsClipped();
 
 // Picture P(w, h, seed): one draw per pixel, row-major;
 // base = ((x ^ y) >> 2) + ((x * y) >> 10), plus a noise value of 0 to 31 on

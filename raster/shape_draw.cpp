@@ -5,6 +5,20 @@
 // the clip rectangle are stepped over and the others are drawn by one of four
 // row decoders (no clipping, left, right, or both), so that no pixel is
 // tested on its own.
+//
+// Where the time goes: a row is a chain of short packets (sprites cut from
+// drawn pictures mostly hold runs and literals of 1 to 8 pixels), so the
+// cost lies in the control flow per packet, not in the stores. The decoders
+// therefore keep one straight path per packet kind: the kind is told by the
+// control byte's lowest bit first, runs fall straight through, and runs and
+// literals of 4 to 8 pixels take two overlapping 32-bit stores after two
+// length tests. Every store stays inside the packet's own pixels.
+//
+// The unclipped row decoder and the row skipper are single out-of-line
+// functions that every path shares, so that the processor learns one copy of
+// their branches whichever way a shape is clipped, and they start on a
+// 64-byte boundary so that their speed does not hang on where the linker
+// happens to place them.
 #include "shape_draw.h"
 #include "clip.h"
 #include "raster.h"
@@ -15,41 +29,60 @@
 
 namespace {
 
-// Fills n >= 1 bytes at d with c, and copies n >= 1 bytes from s to d, with
-// word stores that overlap at the end instead of a byte loop.
-inline void FillBytes(uint8_t *d, uint8_t c, uint32_t n) {
-    if (n >= 8) {
-        const uint64_t v = 0x0101010101010101ull * c;
-        for (uint32_t i = 0; i + 8 < n; i += 8) {
-            std::memcpy(d + i, &v, 8);
+inline uint32_t Load32(const uint8_t *s) {
+    uint32_t v;
+    std::memcpy(&v, s, 4);
+    return v;
+}
+inline uint64_t Load64(const uint8_t *s) {
+    uint64_t v;
+    std::memcpy(&v, s, 8);
+    return v;
+}
+inline void Store32(uint8_t *d, uint32_t v) {
+    std::memcpy(d, &v, 4);
+}
+inline void Store64(uint8_t *d, uint64_t v) {
+    std::memcpy(d, &v, 8);
+}
+
+// Fills n >= 1 bytes at d with c: 4 to 8 bytes with two overlapping 32-bit
+// stores, fewer with three byte stores (d[0], d[n / 2], d[n - 1] cover 1 to
+// 3 bytes), more with 64-bit stores of which the last overlaps the one
+// before.
+inline void FillBytes(uint8_t *d, uint32_t c, uint32_t n) {
+    if (n >= 4) [[likely]] {
+        if (n <= 8) [[likely]] {
+            const uint32_t v = c * 0x01010101u;
+            Store32(d, v);
+            Store32(d + n - 4, v);
+            return;
         }
-        std::memcpy(d + n - 8, &v, 8);
-    } else if (n >= 4) {
-        const uint32_t v = 0x01010101u * c;
-        std::memcpy(d, &v, 4);
-        std::memcpy(d + n - 4, &v, 4);
+        const uint64_t v = c * 0x0101010101010101ull;
+        for (uint32_t i = 0; i + 8 < n; i += 8) {
+            Store64(d + i, v);
+        }
+        Store64(d + n - 8, v);
     } else {
-        d[0] = c;
-        d[n / 2] = c;
-        d[n - 1] = c;
+        d[0] = uint8_t(c);
+        d[n / 2] = uint8_t(c);
+        d[n - 1] = uint8_t(c);
     }
 }
 
+// Copies n >= 1 bytes from s to d in the same manner.
 inline void CopyBytes(uint8_t *d, const uint8_t *s, uint32_t n) {
-    if (n >= 8) {
-        uint64_t v;
-        for (uint32_t i = 0; i + 8 < n; i += 8) {
-            std::memcpy(&v, s + i, 8);
-            std::memcpy(d + i, &v, 8);
+    if (n >= 4) [[likely]] {
+        if (n <= 8) [[likely]] {
+            const uint32_t a = Load32(s), b = Load32(s + n - 4);
+            Store32(d, a);
+            Store32(d + n - 4, b);
+            return;
         }
-        std::memcpy(&v, s + n - 8, 8);
-        std::memcpy(d + n - 8, &v, 8);
-    } else if (n >= 4) {
-        uint32_t a, b;
-        std::memcpy(&a, s, 4);
-        std::memcpy(&b, s + n - 4, 4);
-        std::memcpy(d, &a, 4);
-        std::memcpy(d + n - 4, &b, 4);
+        for (uint32_t i = 0; i + 8 < n; i += 8) {
+            Store64(d + i, Load64(s + i));
+        }
+        Store64(d + n - 8, Load64(s + n - 8));
     } else {
         d[0] = s[0];
         d[n / 2] = s[n / 2];
@@ -57,107 +90,157 @@ inline void CopyBytes(uint8_t *d, const uint8_t *s, uint32_t n) {
     }
 }
 
-// Steps over one encoded row; returns the position behind its end byte.
-const uint8_t *SkipRow(const uint8_t *p) {
+// Steps over the rest of an encoded row; returns the position behind its
+// end byte. A literal's length is the only value that the next step waits
+// for; runs and skips are two bytes long.
+[[gnu::noinline, gnu::aligned(64)]] const uint8_t *SkipRow(const uint8_t *p) {
     for (;;) {
-        const uint32_t b = *p++;
-        if (b == 0) {
-            return p;
+        const uint32_t b = *p;
+        if (b & 1) {
+            p += b == 1 ? 2 : 1 + (b >> 1);
+        } else if (b != 0) {
+            p += 2;
+        } else {
+            return p + 1;
         }
-        p += (b & 1) && b != 1 ? b >> 1 : 1;
     }
 }
 
-// Draws one row from d on, without clipping.
-inline const uint8_t *DrawRow(uint8_t *d, const uint8_t *p) {
+// Draws the packets of one row from d on, without clipping; returns the
+// position behind the row's end byte. Used for whole shapes, for the rows
+// of shapes clipped only at the top or bottom, and for the part of a
+// left-clipped row right of the edge.
+[[gnu::noinline, gnu::aligned(64)]] const uint8_t *DrawRow(uint8_t *d, const uint8_t *p) {
     for (;;) {
-        const uint32_t b = *p++;
+        const uint32_t b = *p;
         const uint32_t n = b >> 1;
-        if (b & 1) {
-            if (n == 0) {
-                d += *p++;
-            } else {
-                CopyBytes(d, p, n);
-                d += n;
-                p += n;
+        if (!(b & 1)) {
+            if (n == 0) [[unlikely]] {
+                return p + 1;
+            }
+            FillBytes(d, p[1], n);
+            d += n;
+            p += 2;
+        } else if (n == 0) {
+            d += p[1];
+            p += 2;
+        } else {
+            CopyBytes(d, p + 1, n);
+            d += n;
+            p += 1 + n;
+        }
+    }
+}
+
+// Draws the packets of one row from window column x on, cutting the row at
+// column limit (one past the clip's right edge, x < limit) and stepping over
+// the rest of it.
+const uint8_t *DrawRowRight(uint8_t *row, const uint8_t *p, intptr_t x, intptr_t limit) {
+    for (;;) {
+        const uint32_t b = *p;
+        const uint32_t n = b >> 1;
+        if (!(b & 1)) {
+            if (n == 0) [[unlikely]] {
+                return p + 1;
+            }
+            if (x + intptr_t(n) >= limit) [[unlikely]] {
+                FillBytes(row + x, p[1], uint32_t(limit - x));
+                return SkipRow(p + 2);
+            }
+            FillBytes(row + x, p[1], n);
+            x += n;
+            p += 2;
+        } else if (n == 0) {
+            x += p[1];
+            p += 2;
+            if (x >= limit) [[unlikely]] {
+                return SkipRow(p);
             }
         } else {
-            if (n == 0) {
-                return p;
+            if (x + intptr_t(n) >= limit) [[unlikely]] {
+                CopyBytes(row + x, p + 1, uint32_t(limit - x));
+                return SkipRow(p + 1 + n);
             }
-            FillBytes(d, *p++, n);
-            d += n;
+            CopyBytes(row + x, p + 1, n);
+            x += n;
+            p += 1 + n;
         }
     }
 }
 
-// Draws one row whose first pixel lies at window column x of row, keeping to
-// the columns left to right. With ClipLeft the packets left of the left edge
-// are stepped over and the one that straddles it is cut; with ClipRight the
-// row is cut at the right edge and the rest of it stepped over.
-template <bool ClipLeft, bool ClipRight>
-const uint8_t *DrawRowClipped(uint8_t *row, const uint8_t *p, int64_t x, int64_t left,
-                              int64_t right) {
-    if constexpr (ClipLeft) {
-        while (x < left) {
-            const uint32_t b = *p++;
-            const uint32_t n = b >> 1;
-            if (b == 0) {
-                return p;
+// Draws one row whose first pixel lies -pos columns left of the clip's left
+// edge (pos < 0): the packets that end left of the edge are stepped over,
+// the one that straddles it is drawn from the edge on, and the rest of the
+// row is drawn with right clipping at limit or without clipping.
+template <bool ClipRight>
+const uint8_t *DrawRowLeft(uint8_t *row, const uint8_t *p, int64_t pos, intptr_t left,
+                           intptr_t limit) {
+    intptr_t x;
+    for (;;) {
+        const uint32_t b = *p;
+        const uint32_t n = b >> 1;
+        if (b == 1) {
+            pos += p[1];
+            p += 2;
+            if (pos >= 0) {
+                x = left + intptr_t(pos);
+                break;
             }
-            if (b == 1) {
-                x += *p++;
-                continue;
-            }
-            const bool literal = b & 1;
-            if (x + n > left) {
-                // Straddles the left edge: drawn from the edge on.
-                const int64_t last = ClipRight ? std::min(x + n - 1, right) : x + n - 1;
-                const uint32_t k = uint32_t(last - left + 1);
-                if (literal) {
-                    CopyBytes(row + left, p + (left - x), k);
-                } else {
-                    FillBytes(row + left, *p, k);
-                }
-            }
-            p += literal ? n : 1;
-            x += n;
+            continue;
         }
-    }
-    if constexpr (!ClipRight) {
-        return DrawRow(row + x, p);
-    } else {
-        while (x <= right) {
-            const uint32_t b = *p++;
-            const uint32_t n = b >> 1;
-            if (b & 1) {
-                if (n == 0) {
-                    x += *p++;
-                    continue;
-                }
-                CopyBytes(row + x, p, uint32_t(std::min<int64_t>(n, right - x + 1)));
-                p += n;
+        if (b == 0) {
+            return p + 1;
+        }
+        const bool literal = b & 1;
+        const uint8_t *next = p + (literal ? 1 + n : 2);
+        if (pos + n > 0) {
+            // Straddles the left edge: k pixels lie right of it.
+            uint32_t k = uint32_t(pos + n);
+            const bool cut = ClipRight && k >= limit - left;
+            if (cut) {
+                k = uint32_t(limit - left);
+            }
+            if (literal) {
+                CopyBytes(row + left, p + 1 + uint32_t(-pos), k);
             } else {
-                if (n == 0) {
-                    return p;
-                }
-                FillBytes(row + x, *p++, uint32_t(std::min<int64_t>(n, right - x + 1)));
+                FillBytes(row + left, p[1], k);
             }
-            x += n;
+            if (cut) {
+                return SkipRow(next);
+            }
+            p = next;
+            x = left + k;
+            break;
         }
-        return SkipRow(p);
+        pos += n;
+        p = next;
+    }
+    if constexpr (ClipRight) {
+        if (x >= limit) {
+            return SkipRow(p);
+        }
+        return DrawRowRight(row, p, x, limit);
+    } else {
+        return DrawRow(row + x, p);
     }
 }
 
-// Draws rows from window row y to last of the shape's rows at p, each
-// starting at window column x.
+// Draws the shape's rows at p from window row y to row last, each starting
+// at window column x, with the clipping that the box needs.
 template <bool ClipLeft, bool ClipRight>
 void DrawRowsClipped(const RAS_WINDOW *w, const uint8_t *p, int64_t x, int64_t y, int64_t last,
                      const RAS_CLIP &clip) {
     const intptr_t stride = intptr_t(w->x_max) + 1;
+    const intptr_t left = clip.left, limit = intptr_t(clip.right) + 1;
     uint8_t *row = w->buffer + intptr_t(y) * stride;
     for (; y <= last; y++, row += stride) {
-        p = DrawRowClipped<ClipLeft, ClipRight>(row, p, x, clip.left, clip.right);
+        if constexpr (ClipLeft) {
+            p = DrawRowLeft<ClipRight>(row, p, x - left, left, limit);
+        } else if constexpr (ClipRight) {
+            p = DrawRowRight(row, p, intptr_t(x), limit);
+        } else {
+            p = DrawRow(row + x, p);
+        }
     }
 }
 
@@ -165,11 +248,13 @@ void DrawRowsClipped(const RAS_WINDOW *w, const uint8_t *p, int64_t x, int64_t y
 
 int32_t DrawShapeUnclipped(const RAS_PANE *pane, const uint8_t *shape, int32_t x, int32_t y) {
     const RAS_WINDOW *w = pane->window;
+    const int32_t min_x = ShapeField(shape, SHAPE_MIN_X), max_x = ShapeField(shape, SHAPE_MAX_X);
     const int32_t min_y = ShapeField(shape, SHAPE_MIN_Y), max_y = ShapeField(shape, SHAPE_MAX_Y);
-    if (w->x_max < 0 || max_y < min_y) {
+    // A shape without a box has no rows, whichever of its sides says so.
+    if (w->x_max < 0 || max_x < min_x || max_y < min_y) {
         return 0;
     }
-    const int64_t left = int64_t(ShapeField(shape, SHAPE_MIN_X)) + x + pane->x0;
+    const int64_t left = int64_t(min_x) + x + pane->x0;
     const int64_t top = int64_t(min_y) + y + pane->y0;
     const intptr_t stride = intptr_t(w->x_max) + 1;
     uint8_t *row = WindowAt(w, int32_t(left), int32_t(top));
@@ -197,8 +282,8 @@ int32_t RAS_shape_draw(const RAS_PANE *pane, const uint8_t *table, int32_t n, in
     // can wrap around.
     const int64_t hx = int64_t(x) + pane->x0, hy = int64_t(y) + pane->y0;
     const int64_t L = min_x + hx, T = min_y + hy, R = max_x + hx, B = max_y + hy;
-    const bool left_out = L<clip.left, right_out = R> clip.right;
-    const bool top_out = T<clip.top, bottom_out = B> clip.bottom;
+    const bool left_out = L < clip.left, right_out = R > clip.right;
+    const bool top_out = T < clip.top, bottom_out = B > clip.bottom;
     if (R < clip.left || L > clip.right || B < clip.top || T > clip.bottom) {
         return RAS_OUTSIDE;
     }
