@@ -23,7 +23,7 @@ source "$root/scripts/setup.sh"
 need_packages "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAS_BENCH=ON -DRAS_TESTS=OFF >/dev/null
-ninja -C "$build" ras_bench
+ninja -C "$build" ras_bench ras_gif_bench ras_ilbm_bench
 
 pin=()
 if command -v taskset >/dev/null && taskset -c "$cpu" true 2>/dev/null; then
@@ -44,6 +44,15 @@ celcut=$build/tool/CELCUT
     --benchmark_out="$build/bench/results.json" --benchmark_out_format=json \
     --ras_data="$data" --ras_celcut="$celcut"
 echo "All repetitions as JSON: $build/bench/results.json"
+
+# The GIF and IFF decoders, each beside its limit (and giflib for GIF).
+for program in ras_gif_bench ras_ilbm_bench; do
+    echo
+    "${pin[@]}" "$build/bench/$program" \
+        --benchmark_repetitions="$reps" \
+        --benchmark_enable_random_interleaving=true \
+        --benchmark_report_aggregates_only=true
+done
 
 cd "$data"
 if command -v hyperfine >/dev/null; then

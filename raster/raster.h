@@ -133,3 +133,48 @@ int32_t RAS_PCX_palette(const uint8_t *image, int32_t file_length, uint8_t *pale
 // or RAS_BAD_IMAGE when the file is not an 8-bit one-plane picture or its
 // data ends before the last line.
 int32_t RAS_PCX_draw(const RAS_PANE *pane, const uint8_t *image, int32_t file_length);
+
+// An IFF picture: planar ILBM (form type "ILBM") of 1 to 8 bit planes, with
+// or without a mask plane, or the chunky kind (any other form type) of one
+// byte per pixel; rows uncompressed or ByteRun1. Held whole in memory as
+// image, file_length bytes long. Multi-byte values are big-endian.
+
+// The data of the first chunk with the 4-byte id, or null when the picture
+// has none; *chunk_length receives the length of its data that lies inside
+// the file.
+const uint8_t *find_ILBM_property(const char *id, const uint8_t *image, int32_t file_length,
+                                  int32_t *chunk_length);
+// Width in the upper 16 bits, height in the lower 16 bits; 0 when there is
+// no complete BMHD chunk.
+uint32_t RAS_ILBM_resolution(const uint8_t *image, int32_t file_length);
+// Writes the CMAP colours as 6-bit DAC values into palette (768 bytes); a
+// CMAP of fewer than 256 entries leaves the others alone. Result 0, or
+// RAS_BAD_IMAGE when there is no CMAP.
+int32_t RAS_ILBM_palette(const uint8_t *image, int32_t file_length, uint8_t *palette);
+// Decodes the picture into the pane, its first row on pane row 0. Result: the
+// low byte of the BMHD transparent colour (0 to 255), or RAS_BAD_IMAGE when
+// the BMHD or BODY is missing, the BODY ends early, or the picture is of a
+// kind not decoded.
+int32_t RAS_ILBM_draw(const RAS_PANE *pane, const uint8_t *image, int32_t file_length);
+
+// The first image of a GIF file, held whole in memory as image, file_length
+// bytes long. Extension blocks before the image are passed over.
+
+// Size of the work area that RAS_GIF_draw needs, supplied by the caller.
+constexpr int32_t RAS_GIF_WORK_SIZE = 20526;
+
+// The first image's width in the upper 16 bits and height in the lower 16
+// bits; 0 when the file ends before its image descriptor.
+uint32_t RAS_GIF_resolution(const uint8_t *image, int32_t file_length);
+// Writes the global colour table and then the image's local colour table
+// (each from entry 0) as 6-bit DAC values into palette (768 bytes); entries
+// beyond the tables keep their values. Result 0, or RAS_BAD_IMAGE when the
+// file ends inside them.
+int32_t RAS_GIF_palette(const uint8_t *image, int32_t file_length, uint8_t *palette);
+// Decodes the first image into the pane, its first row on pane row 0, using
+// work (RAS_GIF_WORK_SIZE bytes). Result: the background colour index of the
+// logical screen (0 to 255), or RAS_BAD_IMAGE when the data is damaged (a
+// minimum code size above 8, a code that is neither in the table nor the
+// next to be added, or data that ends before the image is complete).
+int32_t RAS_GIF_draw(const RAS_PANE *pane, const uint8_t *image, int32_t file_length,
+                     uint8_t *work);

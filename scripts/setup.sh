@@ -20,11 +20,11 @@ need_packages() {
 BUILD_PACKAGES=(cmake ninja-build g++ make libpng-dev)
 # What the test suite needs besides: GoogleTest and the third-party encoders
 # that write its fixtures.
-TEST_PACKAGES=(googletest libgtest-dev netpbm)
+TEST_PACKAGES=(googletest libgtest-dev netpbm imagemagick giflib-tools)
 # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 # The benchmarks: Google Benchmark, the peer libraries and the tools that
 # make and time the inputs.
-BENCH_PACKAGES=(libbenchmark-dev liballegro4-dev libsdl2-dev pkg-config netpbm hyperfine)
+BENCH_PACKAGES=(libbenchmark-dev liballegro4-dev libsdl2-dev pkg-config netpbm hyperfine libgif-dev)
 
 JOBS=$(nproc 2>/dev/null || echo 2)

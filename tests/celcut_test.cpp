@@ -483,8 +483,8 @@ std::vector<ErrorCase> ErrorCases() {
          file("h0.pcx", PcxWithHeader([](Bytes &b) { PutLE16(b.data() + 10, 0xFFFF); }))},
         {"4 bits per pixel", "sf=bpp.pcx; tc=0", 13,
          file("bpp.pcx", PcxWithHeader([](Bytes &b) { b[3] = 4; }))},
-        {"ILBM", "sf=pic.lbm; tc=0", 13, file("pic.lbm", pcx)},
-        {"GIF", "sf=pic.GIF; tc=0", 13, file("pic.GIF", pcx)},
+        {"PCX bytes named .lbm", "sf=pic.lbm; tc=0", 13, file("pic.lbm", pcx)},
+        {"PCX bytes named .GIF", "sf=pic.GIF; tc=0", 13, file("pic.GIF", pcx)},
         {"shape number equal to the count", "sf=t.shp; sn=2; tc=0", 5, file("t.shp", shp)},
         {"shape number -1", "sf=t.shp; sn=-1; tc=0", 5, file("t.shp", shp)},
         {"shape table without transparent colour", "sf=t.shp; sn=1", 10, file("t.shp", shp)},
@@ -891,3 +891,77 @@ TEST(CelcutShapeSource, ShapeWithoutColourRecordKeepsThePalette) {
 }
 
 } // namespace
+
+// IFF and GIF sources --------------------------------------------------------
+
+// The picture that the library's decoders make of an IFF or GIF file, and the
+// transparent colour that the file names.
+struct Decoded {
+    Picture picture;
+    Bytes palette;
+    int32_t transparent;
+};
+
+Decoded DecodeLikeCelcut(const Bytes &file, bool gif) {
+    const int32_t n = int32_t(file.size());
+    const uint32_t size =
+        gif ? RAS_GIF_resolution(file.data(), n) : RAS_ILBM_resolution(file.data(), n);
+    Decoded d{{int32_t(size >> 16), int32_t(size & 0xFFFF), {}}, Bytes(768), 0};
+    d.picture.pixels.resize(size_t(d.picture.width) * size_t(d.picture.height));
+    RAS_WINDOW w{d.picture.pixels.data(), d.picture.width - 1, d.picture.height - 1, nullptr,
+                 nullptr};
+    RAS_PANE pane{&w, 0, 0, w.x_max, w.y_max};
+    if (gif) {
+        Bytes work(RAS_GIF_WORK_SIZE);
+        EXPECT_EQ(RAS_GIF_palette(file.data(), n, d.palette.data()), 0);
+        d.transparent = RAS_GIF_draw(&pane, file.data(), n, work.data());
+    } else {
+        EXPECT_EQ(RAS_ILBM_palette(file.data(), n, d.palette.data()), 0);
+        d.transparent = RAS_ILBM_draw(&pane, file.data(), n);
+    }
+    EXPECT_GE(d.transparent, 0);
+    return d;
+}
+
+TEST(CelcutPictureSources, IlbmAndGifPicturesWrittenByNetpbm) {
+    TempDir dir;
+    const Picture p = TestPicture(41, 23); // odd width, every colour in the noise
+    const Bytes palette = TestPalette();   // 256 distinct colours
+    std::string ppm = "P6\n41 23\n255\n";
+    for (uint8_t v : p.pixels) {
+        ppm.append(reinterpret_cast<const char *>(&palette[3 * size_t(v)]), 3);
+    }
+    WriteText(dir / "pic.ppm", ppm);
+    ASSERT_TRUE(Shell("ppmtoilbm -maxplanes 8 " + dir / "pic.ppm" + " > " + dir / "pic.lbm" +
+                      " 2>/dev/null"));
+    ASSERT_TRUE(Shell("ppmtogif " + dir / "pic.ppm" + " > " + dir / "pic.gif" + " 2>/dev/null"));
+
+    for (const char *name : {"pic.lbm", "pic.gif"}) {
+        SCOPED_TRACE(name);
+        const bool gif = std::string(name).ends_with(".gif");
+        const Decoded d = DecodeLikeCelcut(ReadFile(dir / name), gif);
+        ASSERT_EQ(d.picture.width, 41);
+        ASSERT_EQ(d.picture.height, 23);
+        // The decoded indices stand for the source's colours.
+        for (size_t i = 0; i < p.pixels.size(); i++) {
+            for (size_t c = 0; c < 3; c++) {
+                ASSERT_EQ(d.palette[3 * size_t(d.picture.pixels[i]) + c],
+                          palette[3 * size_t(p.pixels[i]) + c] >> 2);
+            }
+        }
+        // The first entry cuts with the file's own transparent colour, the
+        // second with the one it gives, the third with that one again,
+        // which stays in force.
+        const std::string rsp = std::string("sf=") + name + "; tl=1,2; br=30,20; hs=3,4\n" +
+                                "sf=" + name +
+                                "; tl=5,5; br=40,22; tc=" + std::to_string(d.picture.pixels[0]) +
+                                "\n" + "sf=" + name + "; tl=0,0; br=9,9\n";
+        RunResult r = Celcut(dir, rsp);
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        EXPECT_EQ(ReadFile(dir / "out.shp"),
+                  TableOf({ShapeOf(d.picture, 1, 2, 30, 20, d.transparent, 3, 4),
+                           ShapeOf(d.picture, 5, 5, 40, 22, d.picture.pixels[0]),
+                           ShapeOf(d.picture, 0, 0, 9, 9, d.picture.pixels[0])},
+                          {0, 1, 2}));
+    }
+}

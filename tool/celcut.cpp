@@ -321,26 +321,56 @@ void allocate_picture(uint32_t width, uint32_t height) {
     pane = RAS_PANE{&window, 0, 0, window.x_max, window.y_max};
 }
 
-void make_pcx_picture(const RSP_ENTRY *entry) {
-    // The width is the upper half taken unsigned, so pictures up to 65535
-    // pixels wide are possible. A header that is missing or gives a size of
-    // 0 marks a damaged file.
-    const uint32_t size = RAS_PCX_resolution(fpic, file_length);
+// Sizes the picture from a decoder's packed size (the width is the upper
+// half taken unsigned, so pictures up to 65535 pixels wide are possible),
+// takes the palette that the decoder wrote into new_palette (palette_result
+// negative: none) and allocates the window. A size of 0 marks a damaged file.
+void size_picture(uint32_t size, int32_t palette_result) {
     const uint32_t width = size >> 16, height = size & 0xFFFF;
-    if (width == 0 || height == 0) {
-        fail(ERR_DAMAGED_INPUT);
-    }
-    if (RAS_PCX_palette(fpic, file_length, new_palette) < 0) {
+    if (width == 0 || height == 0 || palette_result < 0) {
         fail(ERR_DAMAGED_INPUT);
     }
     check_palette_and_store_colors();
     allocate_picture(width, height);
+}
+
+void make_pcx_picture(const RSP_ENTRY *entry) {
+    size_picture(RAS_PCX_resolution(fpic, file_length),
+                 RAS_PCX_palette(fpic, file_length, new_palette));
     if (entry->transparent_color == -1) {
         fail(ERR_NO_TRANSPARENT);
     }
     if (RAS_PCX_draw(&pane, fpic, file_length) < 0) {
         fail(ERR_DAMAGED_INPUT);
     }
+}
+
+// IFF and GIF pictures name their own transparent colour, which becomes the
+// one in force; an entry's transparent_color still overrides it when the
+// shape is cut.
+void make_ilbm_picture() {
+    size_picture(RAS_ILBM_resolution(fpic, file_length),
+                 RAS_ILBM_palette(fpic, file_length, new_palette));
+    const int32_t t = RAS_ILBM_draw(&pane, fpic, file_length);
+    if (t < 0) {
+        fail(ERR_DAMAGED_INPUT);
+    }
+    bkgnd = t;
+}
+
+void make_gif_picture() {
+    size_picture(RAS_GIF_resolution(fpic, file_length),
+                 RAS_GIF_palette(fpic, file_length, new_palette));
+    uint8_t *work = static_cast<uint8_t *>(std::malloc(RAS_GIF_WORK_SIZE));
+    if (!work) {
+        fail(ERR_NO_MEMORY);
+    }
+    const int32_t t = RAS_GIF_draw(&pane, fpic, file_length, work);
+    std::free(work);
+    if (t < 0) {
+        fail(ERR_DAMAGED_INPUT);
+    }
+    bkgnd = t;
 }
 
 // Shape-table sources come from outside: the table is checked for the entry
@@ -416,9 +446,14 @@ void make_picture(const RSP_ENTRY *entry, bool same_source) {
     case SOURCE_SHP:
         make_shape_picture(entry);
         break;
+    case SOURCE_LBM:
+        make_ilbm_picture();
+        break;
+    case SOURCE_GIF:
+        make_gif_picture();
+        break;
     default:
-        // ILBM, GIF and animation sources are recognised but not decoded
-        // yet.
+        // Animation sources are recognised but not decoded yet.
         fail(ERR_DAMAGED_INPUT);
     }
 }

@@ -1,0 +1,351 @@
+// gif.cpp - the first image of a GIF file: size, colours and LZW pixels.
+//
+// The file image is untrusted. Every read is checked against its length, a
+// damaged stream stops the draw with RAS_BAD_IMAGE, and every loop consumes
+// input or output, so no file can make the decoder run for ever. Decoding
+// stops as soon as the image's last pixel is delivered; no end code needed.
+#include "byte_order.h"
+#include "line_buffer.h"
+#include "raster.h"
+
+#include <cstddef>
+
+namespace {
+
+constexpr int32_t kScreenDescriptorEnd = 13;
+constexpr int32_t kImageDescriptorSize = 10;
+constexpr uint8_t kImageSeparator = 0x2C;
+constexpr uint8_t kExtensionIntroducer = 0x21;
+constexpr int32_t kMaxCodes = 4096;
+constexpr int32_t kMaxCodeSize = 12;
+
+// Interlaced row order: start row and step of each of the four passes.
+constexpr int32_t kPassStart[4] = {0, 4, 2, 1};
+constexpr int32_t kPassStep[4] = {8, 8, 4, 2};
+
+// One code table entry in 32 bits: bits 0-11 the prefix code, bits 12-23
+// the string's length (0 for an entry not in use, 1 for a root), bits 24-31
+// the string's last pixel. Keeping the length lets a string be written
+// backwards straight into its place in the line.
+constexpr uint32_t EntryPrefix(uint32_t e) {
+    return e & 0xFFF;
+}
+constexpr uint32_t EntryLength(uint32_t e) {
+    return (e >> 12) & 0xFFF;
+}
+constexpr uint8_t EntrySuffix(uint32_t e) {
+    return uint8_t(e >> 24);
+}
+constexpr uint32_t MakeEntry(uint32_t prefix, uint32_t length, uint32_t suffix) {
+    return prefix | (length << 12) | (suffix << 24);
+}
+
+constexpr uint32_t kNoCode = 0xFFFF;
+
+// Decoder state, kept at the start of the work area.
+struct GifState {
+    uint32_t bit_buffer; // bits not yet consumed, lowest first
+    int32_t position;    // file offset of the next data byte
+    int32_t rows_left;   // lines still to be delivered
+    uint16_t next_code;  // entry the next addition fills
+    uint16_t grow_limit; // code size grows when next_code reaches it
+    uint16_t old_code;   // previous code, kNoCode after a clear
+    uint16_t x;          // pixels already in the current line
+    uint16_t y;          // pane row of the current line
+    uint16_t width;
+    uint16_t height;
+    uint8_t block_left; // data bytes left in the current sub-block
+    uint8_t bit_count;  // bits held in bit_buffer
+    uint8_t code_size;  // current code width in bits
+    uint8_t min_code_size;
+    uint8_t old_first; // first pixel of the old code's string
+    uint8_t interlaced;
+    uint8_t pass; // interlace pass, 0 to 3
+};
+
+// The work area's layout. The caller's buffer only needs the alignment of
+// a byte: the layout starts at the first 4-byte boundary inside it.
+struct GifWork {
+    GifState state;
+    uint32_t table[kMaxCodes];
+    uint8_t stack[kMaxCodes]; // one string, last pixel first, when it spans lines
+};
+static_assert(sizeof(GifWork) + alignof(GifWork) - 1 <= size_t(RAS_GIF_WORK_SIZE),
+              "the GIF work area is too small for its layout");
+
+// What one draw works on besides the work area.
+struct GifDecoder {
+    GifState *s;
+    uint32_t *table;
+    uint8_t *stack;
+    const uint8_t *image;
+    int32_t length;
+    const RAS_PANE *pane;
+};
+
+// Offset of the first image descriptor (its separator byte) with the whole
+// descriptor inside the file, passing over the global colour table and any
+// extension blocks before it; -1 when there is none.
+int32_t FindImageDescriptor(const uint8_t *image, int32_t length) {
+    if (length < kScreenDescriptorEnd) {
+        return -1;
+    }
+    int32_t pos = kScreenDescriptorEnd;
+    if (image[10] & 0x80) {
+        pos += 3 << ((image[10] & 7) + 1);
+    }
+    while (pos < length) {
+        const uint8_t b = image[pos];
+        if (b == kImageSeparator) {
+            return length - pos >= kImageDescriptorSize ? pos : -1;
+        }
+        if (b != kExtensionIntroducer) {
+            return -1;
+        }
+        pos += 2; // introducer and label
+        for (;;) {
+            if (pos >= length) {
+                return -1;
+            }
+            const int32_t n = image[pos++];
+            if (n == 0) {
+                break;
+            }
+            pos += n;
+        }
+    }
+    return -1;
+}
+
+void ConvertColours(const uint8_t *src, int32_t count, uint8_t *palette) {
+    for (int32_t i = 0; i < count; i++) {
+        palette[i] = uint8_t(src[i] >> 2);
+    }
+}
+
+// Sets up the N root codes and the clear and end codes after them. Entries
+// above are never looked at before they are added: a code is accepted only
+// below next_code or equal to it.
+void GIF_init_codetable(GifDecoder &d, uint32_t n) {
+    for (uint32_t i = 0; i < n; i++) {
+        d.table[i] = MakeEntry(0, 1, i);
+    }
+    d.table[n] = 0;
+    d.table[n + 1] = 0;
+    d.s->next_code = uint16_t(n + 2);
+    d.s->grow_limit = uint16_t(2 * n);
+    d.s->code_size = uint8_t(d.s->min_code_size + 1);
+    d.s->old_code = kNoCode;
+}
+
+// The next data byte, crossing sub-block boundaries; -1 when the data ends
+// (a zero length byte or the end of the file).
+inline int32_t GIF_getb(GifDecoder &d) {
+    GifState &s = *d.s;
+    if (s.block_left == 0) {
+        if (s.position >= d.length || d.image[s.position] == 0) {
+            return -1;
+        }
+        s.block_left = d.image[s.position++];
+    }
+    if (s.position >= d.length) {
+        return -1;
+    }
+    s.block_left--;
+    return d.image[s.position++];
+}
+
+// The next n bits (1 to 12), lowest first; -1 when the data ends.
+inline int32_t GIF_getbcode(GifDecoder &d, int32_t n) {
+    GifState &s = *d.s;
+    while (s.bit_count < n) {
+        const int32_t b = GIF_getb(d);
+        if (b < 0) {
+            return -1;
+        }
+        s.bit_buffer |= uint32_t(b) << s.bit_count;
+        s.bit_count = uint8_t(s.bit_count + 8);
+    }
+    const int32_t code = int32_t(s.bit_buffer & ((1u << n) - 1));
+    s.bit_buffer >>= n;
+    s.bit_count = uint8_t(s.bit_count - n);
+    return code;
+}
+
+// Adds the string of prefix p followed by pixel suffix at next_code, while
+// the table has room.
+inline void GIF_insertcode(GifDecoder &d, uint32_t p, uint32_t suffix) {
+    GifState &s = *d.s;
+    if (s.next_code < kMaxCodes) {
+        d.table[s.next_code] = MakeEntry(p, EntryLength(d.table[p]) + 1, suffix);
+        s.next_code++;
+    }
+}
+
+// Hands the finished line to the pane and moves to the next row.
+inline void FinishLine(GifDecoder &d) {
+    GifState &s = *d.s;
+    RAS_line_to_pane(d.pane, s.y, RasLineBuffer, s.width);
+    s.x = 0;
+    s.rows_left--;
+    if (!s.interlaced) {
+        s.y++;
+        return;
+    }
+    int32_t y = s.y + kPassStep[s.pass];
+    while (y >= s.height && s.pass < 3) {
+        s.pass++;
+        y = kPassStart[s.pass];
+    }
+    s.y = uint16_t(y); // only past the height once every row is delivered
+}
+
+// Stores one pixel; true once the image is complete.
+inline bool GIF_dopixel(GifDecoder &d, uint8_t pixel) {
+    GifState &s = *d.s;
+    RasLineBuffer[s.x++] = pixel;
+    if (s.x == s.width) {
+        FinishLine(d);
+    }
+    return s.rows_left == 0;
+}
+
+// Delivers code k's string (length len); true once the image is complete.
+inline bool EmitString(GifDecoder &d, uint32_t k, uint32_t len) {
+    GifState &s = *d.s;
+    const uint32_t *table = d.table;
+    if (s.x + len <= s.width) {
+        uint8_t *first = RasLineBuffer + s.x;
+        uint8_t *p = first + len;
+        uint32_t c = k;
+        do {
+            const uint32_t e = table[c];
+            *--p = EntrySuffix(e);
+            c = EntryPrefix(e);
+        } while (p != first);
+        s.old_first = *first;
+        s.x = uint16_t(s.x + len);
+        if (s.x == s.width) {
+            FinishLine(d);
+        }
+        return s.rows_left == 0;
+    }
+    uint8_t *p = d.stack + len;
+    uint32_t c = k;
+    do {
+        const uint32_t e = table[c];
+        *--p = EntrySuffix(e);
+        c = EntryPrefix(e);
+    } while (p != d.stack);
+    s.old_first = d.stack[0];
+    for (uint32_t i = 0; i < len; i++) {
+        if (GIF_dopixel(d, d.stack[i])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+uint32_t RAS_GIF_resolution(const uint8_t *image, int32_t file_length) {
+    const int32_t at = FindImageDescriptor(image, file_length);
+    if (at < 0) {
+        return 0;
+    }
+    return (uint32_t(GetLE16(image + at + 5)) << 16) | GetLE16(image + at + 7);
+}
+
+int32_t RAS_GIF_palette(const uint8_t *image, int32_t file_length, uint8_t *palette) {
+    const int32_t at = FindImageDescriptor(image, file_length);
+    if (at < 0) {
+        return RAS_BAD_IMAGE;
+    }
+    const uint8_t flags = image[at + 9];
+    const int32_t local = (flags & 0x80) ? 3 << ((flags & 7) + 1) : 0;
+    if (local > file_length - (at + kImageDescriptorSize)) {
+        return RAS_BAD_IMAGE;
+    }
+    if (image[10] & 0x80) {
+        ConvertColours(image + kScreenDescriptorEnd, 3 << ((image[10] & 7) + 1), palette);
+    }
+    ConvertColours(image + at + kImageDescriptorSize, local, palette);
+    return 0;
+}
+
+int32_t RAS_GIF_draw(const RAS_PANE *pane, const uint8_t *image, int32_t file_length,
+                     uint8_t *work) {
+    const int32_t at = FindImageDescriptor(image, file_length);
+    if (at < 0) {
+        return RAS_BAD_IMAGE;
+    }
+    const int32_t background = image[11];
+    const uint8_t flags = image[at + 9];
+    int32_t pos = at + kImageDescriptorSize;
+    if (flags & 0x80) {
+        pos += 3 << ((flags & 7) + 1);
+    }
+    if (pos >= file_length) {
+        return RAS_BAD_IMAGE;
+    }
+    const int32_t min_code_size = image[pos++];
+    if (min_code_size < 1 || min_code_size > 8) {
+        return RAS_BAD_IMAGE;
+    }
+
+    GifWork *w = reinterpret_cast<GifWork *>(
+        work + ((alignof(GifWork) - reinterpret_cast<uintptr_t>(work) % alignof(GifWork)) %
+                alignof(GifWork)));
+    GifState &s = w->state;
+    s = GifState{};
+    s.position = pos;
+    s.width = GetLE16(image + at + 5);
+    s.height = GetLE16(image + at + 7);
+    s.rows_left = s.height;
+    s.interlaced = (flags & 0x40) != 0;
+    s.min_code_size = uint8_t(min_code_size);
+    if (s.width == 0 || s.height == 0) {
+        return background;
+    }
+    GifDecoder d{&s, w->table, w->stack, image, file_length, pane};
+
+    const uint32_t clear = 1u << min_code_size;
+    const uint32_t end = clear + 1;
+    GIF_init_codetable(d, clear);
+    for (;;) {
+        const int32_t code = GIF_getbcode(d, s.code_size);
+        if (code < 0) {
+            return RAS_BAD_IMAGE;
+        }
+        const uint32_t k = uint32_t(code);
+        if (k == clear) {
+            GIF_init_codetable(d, clear);
+            continue;
+        }
+        if (k == end) {
+            return RAS_BAD_IMAGE; // the image is not complete yet
+        }
+        const uint32_t old = s.old_code;
+        bool done;
+        if (k < s.next_code && EntryLength(w->table[k]) != 0) {
+            done = EmitString(d, k, EntryLength(w->table[k]));
+            if (old != kNoCode) {
+                GIF_insertcode(d, old, s.old_first); // old_first is now k's first pixel
+            }
+        } else if (k == s.next_code && old != kNoCode) {
+            // The old code's string followed by its own first pixel.
+            GIF_insertcode(d, old, s.old_first);
+            done = EmitString(d, k, EntryLength(w->table[k]));
+        } else {
+            return RAS_BAD_IMAGE;
+        }
+        if (done) {
+            return background;
+        }
+        s.old_code = uint16_t(k);
+        if (s.next_code >= s.grow_limit && s.code_size < kMaxCodeSize) {
+            s.code_size++;
+            s.grow_limit = uint16_t(s.grow_limit * 2);
+        }
+    }
+}
