@@ -282,8 +282,10 @@ int32_t RAS_shape_draw(const RAS_PANE *pane, const uint8_t *table, int32_t n, in
     // can wrap around.
     const int64_t hx = int64_t(x) + pane->x0, hy = int64_t(y) + pane->y0;
     const int64_t L = min_x + hx, T = min_y + hy, R = max_x + hx, B = max_y + hy;
-    const bool left_out = L < clip.left, right_out = R > clip.right;
-    const bool top_out = T < clip.top, bottom_out = B > clip.bottom;
+    const bool left_out = L < clip.left;
+    const bool right_out = R > clip.right;
+    const bool top_out = T < clip.top;
+    const bool bottom_out = B > clip.bottom;
     if (R < clip.left || L > clip.right || B < clip.top || T > clip.bottom) {
         return RAS_OUTSIDE;
     }
