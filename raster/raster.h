@@ -178,3 +178,26 @@ int32_t RAS_GIF_palette(const uint8_t *image, int32_t file_length, uint8_t *pale
 // next to be added, or data that ends before the image is complete).
 int32_t RAS_GIF_draw(const RAS_PANE *pane, const uint8_t *image, int32_t file_length,
                      uint8_t *work);
+
+// FLI and FLC animations, played frame by frame into a window whose rows are
+// exactly the animation's width and that holds at least width x height
+// bytes. The caller fills in file and file_length and sets frame and chunk
+// to null before the first frame (and again to restart); the decoder
+// advances frame. The file image is untrusted: nothing is read outside it or
+// written outside the window or the palette.
+struct FLIC_STATE {
+    uint8_t *file;       // the whole file image (the first-frame field of an FLI is written)
+    uint8_t *frame;      // the frame to decode next; null before the first
+    uint8_t *chunk;      // the chunk being decoded
+    int32_t file_length; // bytes in the file image
+};
+
+// Result of a frame that carried colours.
+constexpr int32_t FLIC_NEW_PALETTE = 0x0F000000;
+
+// Decodes the next frame into the pane's window and, when the frame carries
+// colours, into palette (768 bytes, 6-bit values). Result: FLIC_NEW_PALETTE,
+// 0, or -1 for a bad frame (no frame there, or a frame or chunk that leads
+// outside the file, is too short for its kind, or would write outside the
+// window or the palette).
+int32_t FLIC_frame_draw(const RAS_PANE *pane, FLIC_STATE *state, uint8_t *palette);
