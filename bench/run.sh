@@ -23,7 +23,7 @@ source "$root/scripts/setup.sh"
 need_packages "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAS_BENCH=ON -DRAS_TESTS=OFF >/dev/null
-ninja -C "$build" ras_bench ras_gif_bench ras_ilbm_bench
+ninja -C "$build" ras_bench ras_gif_bench ras_ilbm_bench ras_flic_bench
 
 pin=()
 if command -v taskset >/dev/null && taskset -c "$cpu" true 2>/dev/null; then
@@ -45,8 +45,9 @@ celcut=$build/tool/CELCUT
     --ras_data="$data" --ras_celcut="$celcut"
 echo "All repetitions as JSON: $build/bench/results.json"
 
-# The GIF and IFF decoders, each beside its limit (and giflib for GIF).
-for program in ras_gif_bench ras_ilbm_bench; do
+# The GIF, IFF and FLIC decoders, each beside its limit (and giflib for GIF,
+# libavcodec for FLIC).
+for program in ras_gif_bench ras_ilbm_bench ras_flic_bench; do
     echo
     "${pin[@]}" "$build/bench/$program" \
         --benchmark_repetitions="$reps" \

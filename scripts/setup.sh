@@ -18,13 +18,14 @@ need_packages() {
 
 # What every build needs (libpng for the shape table viewer SHPVIEW).
 BUILD_PACKAGES=(cmake ninja-build g++ make libpng-dev)
-# What the test suite needs besides: GoogleTest and the third-party encoders
-# that write its fixtures.
-TEST_PACKAGES=(googletest libgtest-dev netpbm imagemagick giflib-tools)
+# What the test suite needs besides: GoogleTest, the third-party encoders
+# that write its fixtures, and ffmpeg, whose FLIC decoder checks the
+# animation decoder.
+TEST_PACKAGES=(googletest libgtest-dev netpbm imagemagick giflib-tools ffmpeg)
 # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 # The benchmarks: Google Benchmark, the peer libraries and the tools that
 # make and time the inputs.
-BENCH_PACKAGES=(libbenchmark-dev liballegro4-dev libsdl2-dev pkg-config netpbm hyperfine libgif-dev)
+BENCH_PACKAGES=(libbenchmark-dev liballegro4-dev libsdl2-dev pkg-config netpbm hyperfine libgif-dev libavcodec-dev libavformat-dev libavutil-dev)
 
 JOBS=$(nproc 2>/dev/null || echo 2)

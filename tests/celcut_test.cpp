@@ -1,6 +1,7 @@
 // CELCUT end to end: the program is run on response files and PCX fixtures,
 // and its output file, standard output and exit code are checked.
 #include "byte_order.h"
+#include "flic_writer.h"
 #include "raster.h"
 #include "test_support.h"
 
@@ -425,6 +426,50 @@ Bytes ShpSource(std::function<void(Bytes &, size_t shape_at, size_t record_at)> 
     return shp;
 }
 
+// Frame k (from 1) of a small animation: the test picture with a block that
+// moves and changes colour from frame to frame.
+Picture AnimationFrame(int32_t k) {
+    Picture p = TestPicture(24, 16);
+    for (int32_t y = 2; y < 8; y++) {
+        for (int32_t x = 0; x < 6; x++) {
+            p.pixels[size_t(y + k) * 24 + size_t(x + 3 * k)] = uint8_t(40 + 10 * k + x);
+        }
+    }
+    return p;
+}
+
+// Two palettes of 6-bit levels.
+Bytes AnimationPalette(bool second) {
+    Bytes pal(768);
+    for (size_t i = 0; i < pal.size(); i++) {
+        pal[i] = uint8_t((second ? i * 5 + 1 : i * 3) % 64);
+    }
+    return pal;
+}
+
+// An FLC of 4 frames; frames 3 and 4 use the second palette. With damaged,
+// the magic of frame 2 is spoilt.
+Bytes Animation(bool damaged = false) {
+    std::vector<Picture> frames;
+    for (int32_t k = 1; k <= 4; k++) {
+        frames.push_back(AnimationFrame(k));
+    }
+    const Bytes first = AnimationPalette(false), second = AnimationPalette(true);
+    std::vector<flic::Frame> list;
+    for (int32_t k = 0; k < 4; k++) {
+        flic::Frame f{frames[size_t(k)].pixels.data(), (k < 2 ? first : second).data()};
+        f.pixel_chunk = k == 0 ? flic::PixelChunk::kByteRun : flic::PixelChunk::kDeltaFlc;
+        list.push_back(f);
+    }
+    Bytes file = flic::Write(24, 16, list);
+    if (damaged) {
+        const size_t frame2 =
+            GetLE32(file.data() + 80) + GetLE32(file.data() + GetLE32(file.data() + 80));
+        file[frame2 + 4] ^= 0xFF;
+    }
+    return file;
+}
+
 std::vector<ErrorCase> ErrorCases() {
     auto file = [](const char *name, Bytes data) {
         return [name, data](const TempDir &d) { WriteFile(d / name, data); };
@@ -521,8 +566,16 @@ std::vector<ErrorCase> ErrorCases() {
          shp_of(HandShape(0, -65536, 0, -1, Bytes(65536, 0)))},
         {"shape whose pixels lie 2^31 left of its hot spot", "sf=t.shp; tc=0", 13,
          shp_of(HandShape(INT32_MIN, 0, INT32_MIN, 0, {3, 7, 0}))},
-        {"FLI", "sf=pic.fli; fn=1,1; tc=0", 13, file("pic.fli", pcx)},
-        {"FLC", "sf=pic.flc; fn=1,3; tc=0", 13, file("pic.flc", pcx)},
+        // The kind is taken from the name: a PCX named .fli holds no frames.
+        {"PCX bytes named .fli", "sf=pic.fli; fn=1,1; tc=0", 12, file("pic.fli", pcx)},
+        {"animation shorter than its header", "sf=a.flc; fn=1,1; tc=0", 13,
+         file("a.flc", Bytes(100, 0))},
+        {"animation without a frame range", "sf=a.flc; tc=0", 12, file("a.flc", Animation())},
+        {"frame range past the last frame", "sf=a.flc; fn=2,5; tc=0", 12,
+         file("a.flc", Animation())},
+        {"animation without a transparent colour", "sf=a.flc; fn=1,1", 10,
+         file("a.flc", Animation())},
+        {"bad frame", "sf=a.flc; fn=1,2; tc=0", 11, file("a.flc", Animation(true))},
     };
 }
 
@@ -964,4 +1017,43 @@ TEST(CelcutPictureSources, IlbmAndGifPicturesWrittenByNetpbm) {
                            ShapeOf(d.picture, 0, 0, 9, 9, d.picture.pixels[0])},
                           {0, 1, 2}));
     }
+}
+
+// Animation sources ----------------------------------------------------------
+
+TEST(CelcutAnimation, FrameRangesFillConsecutiveEntriesAndPalettesCloseGroups) {
+    TempDir dir;
+    WriteFile(dir / "a.flc", Animation());
+    // Frames 2 to 4 with their colours: frame 3 brings the second palette, so
+    // the group of frame 2 closes there. The second line replays the
+    // animation from its first frame, whose palette closes the group of
+    // frames 3 and 4; it records nothing.
+    RunResult r = Celcut(dir, "sf=a.flc; fn=2,4; tc=0; sc\nsf=A.FLC; fn=1,1; tc=0\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(r.out.ends_with(Finished(4, 4))) << r.out;
+
+    Bytes first(768), second(768);
+    for (size_t i = 0; i < 768; i++) { // the 8-bit levels that reduce to the 6-bit ones
+        first[i] = uint8_t(AnimationPalette(false)[i] << 2);
+        second[i] = uint8_t(AnimationPalette(true)[i] << 2);
+    }
+    Bytes group1, group2;
+    Gather(group1, AnimationFrame(2), first, 0, 0, 23, 15, 0);
+    Gather(group2, AnimationFrame(3), second, 0, 0, 23, 15, 0);
+    Gather(group2, AnimationFrame(4), second, 0, 0, 23, 15, 0);
+    auto whole = [](int32_t k) { return ShapeOf(AnimationFrame(k), 0, 0, 23, 15, 0); };
+    EXPECT_EQ(ReadFile(dir / "out.shp"),
+              FileOf({whole(2), RecordOf(group1), whole(3), whole(4), RecordOf(group2), whole(1)},
+                     {{0, 1}, {2, 4}, {3, 4}, {5, -1}}));
+}
+
+TEST(CelcutAnimation, RepeatedRangeSharesItsShapes) {
+    TempDir dir;
+    WriteFile(dir / "a.flc", Animation());
+    RunResult r = Celcut(dir, "sf=a.flc; fn=1,2; tc=0; tl=2,2; br=20,12\n"
+                              "sf=a.flc; fn=3,2; tc=0\n" // no frames: not an entry
+                              "sf=a.flc; fn=1,2; tc=0; tl=2,2; br=20,12\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    auto cut = [](int32_t k) { return ShapeOf(AnimationFrame(k), 2, 2, 20, 12, 0); };
+    EXPECT_EQ(ReadFile(dir / "out.shp"), TableOf({cut(1), cut(2)}, {0, 1, 0, 1}));
 }

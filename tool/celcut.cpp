@@ -129,6 +129,7 @@ char source_as_written[sizeof RSP_ENTRY::source_file]; // current line's source 
 uint8_t *picture;
 RAS_WINDOW window;
 RAS_PANE pane;
+FLIC_STATE flic; // the animation in hand, played frame by frame
 
 // The transparent colour in force for cutting; it carries over from entry to
 // entry.
@@ -419,6 +420,19 @@ void make_shape_picture(const RSP_ENTRY *entry) {
     RAS_shape_draw(&pane, fpic, n, -min_x, -min_y);
 }
 
+// An animation's picture is as large as its frames, from the header; the
+// frames are drawn into it per entry.
+void make_animation_picture() {
+    if (file_length < 128) {
+        fail(ERR_DAMAGED_INPUT);
+    }
+    const uint32_t width = GetLE16(fpic + 8), height = GetLE16(fpic + 10);
+    if (width == 0 || height == 0) {
+        fail(ERR_DAMAGED_INPUT);
+    }
+    allocate_picture(width, height);
+}
+
 // Makes the picture of the entry's source: loads the file whole and decodes
 // it into a window of exactly its size. The file is opened by the name as
 // the current line wrote it. When only the shape number changed, the table
@@ -453,8 +467,7 @@ void make_picture(const RSP_ENTRY *entry, bool same_source) {
         make_gif_picture();
         break;
     default:
-        // Animation sources are recognised but not decoded yet.
-        fail(ERR_DAMAGED_INPUT);
+        make_animation_picture();
     }
 }
 
@@ -661,6 +674,38 @@ void create_output() {
     output_position = sizeof header + table_size;
 }
 
+// Replays an animation from its first frame over the picture in hand and
+// cuts the entry's rectangle out of every frame of its range, into
+// consecutive table entries. The window is not cleared first: the first
+// frame of an FLC file is a full frame anyway.
+void replay_animation(RSP_ENTRY *entry) {
+    const uint32_t frames = GetLE16(fpic + 6);
+    if (entry->first_frame < 1 || entry->last_frame < 1 || uint32_t(entry->first_frame) > frames ||
+        uint32_t(entry->last_frame) > frames) {
+        fail(ERR_FRAME_RANGE);
+    }
+    if (entry->transparent_color == -1) {
+        fail(ERR_NO_TRANSPARENT);
+    }
+    flic = FLIC_STATE{fpic, nullptr, nullptr, file_length};
+    for (int32_t i = 1; i <= entry->last_frame; i++) {
+        const int32_t r = FLIC_frame_draw(&pane, &flic, new_palette);
+        if (r == -1) {
+            fail(ERR_BAD_FRAME);
+        }
+        if (r == FLIC_NEW_PALETTE) {
+            check_palette_and_store_colors();
+        }
+        if (i >= entry->first_frame) {
+            if (entry->save_colors) {
+                get_colors(entry);
+            }
+            get_shape(entry, output_shape_number);
+            output_shape_number++;
+        }
+    }
+}
+
 void compile_pass() {
     RSP_READER reader{rsp_file, nullptr, 0, 0};
     char line[RSP_LINE_SIZE];
@@ -705,9 +750,10 @@ void compile_pass() {
             make_picture(&fresh, same_source);
         }
         if (fpic_type == SOURCE_FLI || fpic_type == SOURCE_FLC) {
-            // Animations replay their frames per entry; until their decoder
-            // exists making their picture has already stopped the run.
-            fail(ERR_DAMAGED_INPUT);
+            replay_animation(&fresh);
+            rsp_keep(&fresh, kept->source_file, kept);
+            entry_keys[slot] = entry_key(kept);
+            continue;
         }
         if (fresh.save_colors) {
             get_colors(&fresh);
