@@ -10,9 +10,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+// Unknown chunks are reported on standard output; the fuzzer's own reports
+// go to standard error, so the notices are sent nowhere (or, should that
+// fail, stay where they are).
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    [[maybe_unused]] FILE *silenced = std::freopen("/dev/null", "w", stdout);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > size_t(INT32_MAX)) {
