@@ -134,7 +134,7 @@ Bytes Colours(int bits, uint8_t offset = 0) {
     return t;
 }
 
-struct GifSpec {
+struct GifLayout {
     uint16_t width = 0, height = 0;
     int global_bits = 0; // 0: no global table, else 1 to 8
     int local_bits = 0;
@@ -151,7 +151,7 @@ int BitsFor(int bits) {
     return bits > 0 ? bits : 1;
 }
 
-Bytes BuildGif(const GifSpec &s) {
+Bytes BuildGif(const GifLayout &s) {
     Bytes f = {'G', 'I', 'F', '8', '9', 'a'};
     Put16(f, s.width + s.left);
     Put16(f, s.height + s.top);
@@ -206,7 +206,7 @@ Bytes GifOf(const Bytes &pixels, uint16_t width, uint16_t height, int m, bool in
     } else {
         stored = pixels;
     }
-    GifSpec s;
+    GifLayout s;
     s.width = width;
     s.height = height;
     s.global_bits = m;
@@ -302,7 +302,7 @@ TEST(GifDraw, FullTableKeepsItsLastEntry) {
     std::vector<bool> used(4096);
     LzwOptions opt;
     opt.clear_when_full = false;
-    GifSpec s;
+    GifLayout s;
     s.width = 120;
     s.height = uint16_t(px.size() / 120);
     s.global_bits = 6;
@@ -337,7 +337,7 @@ TEST(GifDraw, HandMadeCodes) {
         for (auto [code, size] : c.codes) {
             w.Put(code, size);
         }
-        GifSpec s;
+        GifLayout s;
         s.width = 4;
         s.height = 2;
         s.global_bits = 2;
@@ -359,7 +359,7 @@ TEST(GifDraw, HandMadeCodes) {
              {4, 3}, {1, 3}, {2, 3}, {4, 3}, {2, 3}, {3, 3}, {6, 3}, {1, 4}, {0, 4}}) {
         w.Put(code, size);
     }
-    GifSpec s;
+    GifLayout s;
     s.width = 4;
     s.height = 2;
     s.global_bits = 2;
@@ -379,7 +379,7 @@ TEST(GifDraw, InterlacedRowOrder) {
         for (uint16_t i = 0; i < height; i++) {
             stored.insert(stored.end(), width, uint8_t(i));
         }
-        GifSpec s;
+        GifLayout s;
         s.width = width;
         s.height = height;
         s.global_bits = 5;
@@ -398,7 +398,7 @@ TEST(GifDraw, InterlacedRowOrder) {
     for (int i = 0; i < 10; i++) {
         stored.push_back(uint8_t(i));
     }
-    GifSpec s;
+    GifLayout s;
     s.width = 1;
     s.height = 10;
     s.global_bits = 4;
@@ -411,7 +411,7 @@ TEST(GifDraw, InterlacedRowOrder) {
 
 TEST(GifDraw, LayoutAroundTheImage) {
     const Bytes px = RandomPixels(12 * 7, 16, 7, 3);
-    GifSpec s;
+    GifLayout s;
     s.width = 12;
     s.height = 7;
     s.global_bits = 4;
@@ -477,7 +477,7 @@ TEST(GifDraw, WidestLine) {
 
 TEST(GifDraw, DamagedFilesAreRefused) {
     const Bytes px = RandomPixels(9 * 5, 8, 11, 2);
-    GifSpec s;
+    GifLayout s;
     s.width = 9;
     s.height = 5;
     s.global_bits = 3;
@@ -501,48 +501,48 @@ TEST(GifDraw, DamagedFilesAreRefused) {
 
     struct Case {
         const char *name;
-        GifSpec spec;
+        GifLayout layout;
     } cases[] = {
         {"minimum code size 0",
          [&] {
-             GifSpec t = s;
+             GifLayout t = s;
              t.m = 0;
              return t;
          }()},
         {"minimum code size 9",
          [&] {
-             GifSpec t = s;
+             GifLayout t = s;
              t.m = 9;
              return t;
          }()},
         {"data ends early at a zero length",
          [&] {
-             GifSpec t = s;
+             GifLayout t = s;
              t.data.resize(t.data.size() / 2);
              return t;
          }()},
         {"trailer where the image should be",
          [&] {
-             GifSpec t = s;
+             GifLayout t = s;
              t.extensions = {0x3B};
              return t;
          }()},
         {"unknown block",
          [&] {
-             GifSpec t = s;
+             GifLayout t = s;
              t.extensions = {0x00};
              return t;
          }()},
         {"extension without its zero length",
          [&] {
-             GifSpec t = s;
+             GifLayout t = s;
              t.extensions = {0x21, 0xFE, 200};
              return t;
          }()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Decode(BuildGif(c.spec), 9, 5).result, RAS_BAD_IMAGE);
+        EXPECT_EQ(Decode(BuildGif(c.layout), 9, 5).result, RAS_BAD_IMAGE);
     }
 
     // A zero length sub-block in the middle ends the data.
@@ -568,7 +568,7 @@ TEST(GifResolutionAndPalette, TablesAndDescriptor) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        GifSpec s;
+        GifLayout s;
         s.width = 300;
         s.height = 2;
         s.global_bits = c.global_bits;
