@@ -302,16 +302,7 @@ void LimitMemcpyOut(benchmark::State &state) {
 } // namespace
 
 int main(int argc, char **argv) {
-    std::string dir;
-    int kept = 1;
-    for (int i = 1; i < argc; i++) {
-        if (std::strncmp(argv[i], "--ras_data=", 11) == 0) {
-            dir = argv[i] + 11;
-        } else {
-            argv[kept++] = argv[i];
-        }
-    }
-    argc = kept;
+    const std::string dir = TakeDataDirFlag(&argc, argv, "");
 
     const Bytes g = MakePaletteG();
     Bytes palette6(768);

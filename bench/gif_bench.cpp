@@ -122,16 +122,7 @@ void LimitMemcpyOut(benchmark::State &state) {
 } // namespace
 
 int main(int argc, char **argv) {
-    std::string dir = RAS_BENCH_DATA_DIR;
-    int kept = 1;
-    for (int i = 1; i < argc; i++) {
-        if (std::strncmp(argv[i], "--ras_data=", 11) == 0) {
-            dir = argv[i] + 11;
-        } else {
-            argv[kept++] = argv[i];
-        }
-    }
-    argc = kept;
+    const std::string dir = TakeDataDirFlag(&argc, argv, RAS_BENCH_DATA_DIR);
     g_file = ReadFile(dir + "/picture.gif");
     if (g_file.empty() || !Check()) {
         std::fprintf(stderr, "ras_gif_bench: %s/picture.gif missing or decoded wrongly\n",

@@ -204,6 +204,20 @@ BufPair::~BufPair() {
     std::free(block_);
 }
 
+std::string TakeDataDirFlag(int *argc, char **argv, const std::string &fallback) {
+    std::string dir = fallback;
+    int kept = 1;
+    for (int i = 1; i < *argc; i++) {
+        if (std::strncmp(argv[i], "--ras_data=", 11) == 0) {
+            dir = argv[i] + 11;
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    *argc = kept;
+    return dir;
+}
+
 Bytes ReadFile(const std::string &path) {
     Bytes data;
     FILE *f = std::fopen(path.c_str(), "rb");

@@ -87,6 +87,10 @@ class BufPair {
     uint8_t *b_;
 };
 
+// Takes the --ras_data=DIR flag out of the command line (so that the
+// benchmark library never sees it) and returns DIR, or fallback without it.
+std::string TakeDataDirFlag(int *argc, char **argv, const std::string &fallback);
+
 // Whole-file helpers; ReadFile returns an empty vector when the file cannot
 // be read, WriteFile returns false on any failure.
 Bytes ReadFile(const std::string &path);
