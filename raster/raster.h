@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "ras_driver.h"
+
 // An off-screen 8-bit picture. Rows are stored top to bottom, x_max + 1 bytes
 // each, without gaps. A window whose x_max or y_max is below 0 has no pixels.
 // stencil and shadow are read only by the video drivers; the drawing
@@ -201,3 +203,37 @@ constexpr int32_t FLIC_NEW_PALETTE = 0x0F000000;
 // outside the file, is too short for its kind, or would write outside the
 // window or the palette).
 int32_t FLIC_frame_draw(const RAS_PANE *pane, FLIC_STATE *state, uint8_t *palette);
+
+// Video drivers. A driver module implements one screen mode behind the 13
+// routines of RAS_DRIVER_TABLE; the application loads it, hands its image to
+// RAS_register_driver, and then calls the entry points below, which go
+// through the registered table. Calling one before any registration calls a
+// null address. The library never loads, initialises or shuts down a module
+// by itself.
+
+// Copies the 13 slot addresses at the start of a loaded driver image into
+// the library's table, replacing any earlier registration. Nothing is
+// checked and nothing is called.
+void RAS_register_driver(const uint8_t *module);
+
+// Calls the detect routine of a loaded probe image (the address in its first
+// slot) and copies the driver file name it answers (at most 12 characters
+// and its terminating zero) into the library's 13-byte name buffer. Returns
+// that buffer, which holds "RD00.DLL" until the first call and is
+// overwritten by each call.
+char *RAS_driver_name(const uint8_t *probe);
+
+// The 13 entry points, in slot order. See RAS_DRIVER_TABLE.
+RAS_DRIVER_INFO *RAS_describe_driver();
+void RAS_init_driver();
+void RAS_shutdown_driver();
+void RAS_area_wipe(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t color);
+void RAS_wait_vblank();
+void RAS_wait_vblank_leading();
+void RAS_window_refresh(const RAS_WINDOW *window, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+void RAS_window_read(const RAS_WINDOW *window, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+void RAS_DAC_read(int32_t index, uint8_t *rgb);
+void RAS_DAC_write(int32_t index, const uint8_t *rgb);
+void RAS_bank_reset();
+void RAS_pane_refresh(const RAS_PANE *pane, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+void RAS_line_address(int32_t x, int32_t y, uint8_t **address_out, int32_t *count_out);

@@ -1,0 +1,101 @@
+// module_loader.cpp - module files are shared objects of this platform; the
+// dynamic loader places them and applies their relocations (the slot table's
+// absolute addresses among them), and the image is the object that the
+// module exports under one agreed name.
+#include "module_loader.h"
+
+#include "ras_driver.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void SetError(char *error, size_t size, const char *what, const char *detail) {
+    if (error != nullptr && size > 0) {
+        std::snprintf(error, size, "%s%s%s", what, detail ? ": " : "", detail ? detail : "");
+    }
+}
+
+// The part of the image the interface fixes: slots, zeros, tag, text. size
+// is the exported object's size, so nothing past the image is read.
+const char *CheckImage(const uint8_t *base, size_t size) {
+    if (size < kModuleTagOffset + kModuleTagSize + 1) {
+        return "the image is too small to hold a version tag and a text record";
+    }
+    // A driver fills all 13 slots, a probe only the first; either way the
+    // rest of the first 0x400 bytes is zero.
+    if (std::memcmp(base, "\0\0\0\0\0\0\0\0", sizeof(void *)) == 0) {
+        return "slot 0 of the image is empty";
+    }
+    for (size_t i = sizeof(RAS_DRIVER_TABLE); i < kModuleTagOffset; i++) {
+        if (base[i] != 0) {
+            return "the image has data between its slot table and its version tag";
+        }
+    }
+    if (std::memcmp(base + kModuleTagOffset, kModuleVersionTag, kModuleTagSize) != 0) {
+        return "the image has no version tag 00.1";
+    }
+    const uint8_t *text = base + kModuleTagOffset + kModuleTagSize;
+    if (std::memchr(text, kModuleTextEnd, size - (kModuleTagOffset + kModuleTagSize)) == nullptr) {
+        return "the image's text record has no end mark";
+    }
+    return nullptr;
+}
+
+} // namespace
+
+uint8_t *module_load(const char *path, LOADED_MODULE *module, char *error, size_t error_size) {
+    module->handle = nullptr;
+    module->base = nullptr;
+    // A name without a slash would be looked up on the library path; a
+    // module is always opened by the path it was given.
+    char local[4096];
+    if (std::strchr(path, '/') == nullptr) {
+        if (std::snprintf(local, sizeof local, "./%s", path) >= int(sizeof local)) {
+            SetError(error, error_size, "module path too long", nullptr);
+            return nullptr;
+        }
+        path = local;
+    }
+    void *handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        SetError(error, error_size, "cannot load module", dlerror());
+        return nullptr;
+    }
+    auto *base = static_cast<uint8_t *>(dlsym(handle, RAS_MODULE_IMAGE_SYMBOL));
+    if (base == nullptr) {
+        dlclose(handle);
+        SetError(error, error_size, "not a module: it exports no image", path);
+        return nullptr;
+    }
+    // The symbol's size bounds the checks.
+    Dl_info info;
+    void *entry = nullptr;
+    const int found = dladdr1(base, &info, &entry, RTLD_DL_SYMENT);
+    const auto *symbol = static_cast<const ElfW(Sym) *>(entry);
+    if (found == 0 || symbol == nullptr) {
+        dlclose(handle);
+        SetError(error, error_size, "not a module: its image has no size", path);
+        return nullptr;
+    }
+    if (const char *fault = CheckImage(base, symbol->st_size)) {
+        dlclose(handle);
+        SetError(error, error_size, fault, path);
+        return nullptr;
+    }
+    module->handle = handle;
+    module->base = base;
+    return base;
+}
+
+void module_unload(LOADED_MODULE *module) {
+    if (module->handle != nullptr) {
+        dlclose(module->handle);
+    }
+    module->handle = nullptr;
+    module->base = nullptr;
+}
