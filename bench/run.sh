@@ -5,8 +5,10 @@
 #      PCX decoding and CELCUT runs, with the Allegro, SDL2 and memcpy rows,
 #      REPS interleaved repetitions, then its summary (per-row medians and
 #      how RAS_shape_draw stands against its speed targets);
-#   2. hyperfine on the CELCUT jobs (process level), when hyperfine exists;
-#   3. GNU time's peak resident set of the 4,096-shape job, as a cross-check.
+#   2. the GIF, IFF and FLIC decoders and the driver modules' refreshes
+#      (ras_driver_bench ends with the driver's share against memcpy);
+#   3. hyperfine on the CELCUT jobs (process level), when hyperfine exists;
+#   4. GNU time's peak resident set of the 4,096-shape job, as a cross-check.
 #
 # usage: bench/run.sh [REPS]        (default 10)
 # environment: RAS_BENCH_BUILD (build directory, default build-bench),
@@ -23,7 +25,7 @@ source "$root/scripts/setup.sh"
 need_packages "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAS_BENCH=ON -DRAS_TESTS=OFF >/dev/null
-ninja -C "$build" ras_bench ras_gif_bench ras_ilbm_bench ras_flic_bench
+ninja -C "$build" ras_bench ras_gif_bench ras_ilbm_bench ras_flic_bench ras_driver_bench
 
 pin=()
 if command -v taskset >/dev/null && taskset -c "$cpu" true 2>/dev/null; then
@@ -46,8 +48,8 @@ celcut=$build/tool/CELCUT
 echo "All repetitions as JSON: $build/bench/results.json"
 
 # The GIF, IFF and FLIC decoders, each beside its limit (and giflib for GIF,
-# libavcodec for FLIC).
-for program in ras_gif_bench ras_ilbm_bench ras_flic_bench; do
+# libavcodec for FLIC), and the driver modules' refreshes beside memcpy.
+for program in ras_gif_bench ras_ilbm_bench ras_flic_bench ras_driver_bench; do
     echo
     "${pin[@]}" "$build/bench/$program" \
         --benchmark_repetitions="$reps" \

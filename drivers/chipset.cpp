@@ -1,22 +1,554 @@
-// chipset.cpp - the chipset driver framework (being written).
+// chipset.cpp - the chipset driver framework: row tables, cached bank
+// selection, row transfers split at the end of the 64 KB window, the
+// unscaled and 16.16 fixed-point scaled refresh and read paths, the
+// nested-call protocol, and the DAC and retrace slots. Everything the module
+// keeps lives in module_image.state.
 #include "chipset.h"
 
 #include "hw.h"
+#include "raster.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kWindowBytes = 0x10000;
+constexpr int32_t kLastColumn = kChipsetWidth - 1;
+
+CHIPSET_STATE &state() {
+    return module_image.state;
+}
+
+int32_t last_row() {
+    return chipset_module.height - 1;
+}
+
+// Where screen pixel (x, y) is: the bank value that holds it, its offset in
+// the window and the bytes from there to the end of the window (1 to 65536).
+// x is 0 to 639 and y a screen row.
+struct LOCATION {
+    uint16_t bank;
+    uint16_t offset;
+    uint32_t left;
+};
+
+LOCATION locate(int32_t x, int32_t y) {
+    const CHIPSET_STATE &s = state();
+    const uint32_t sum = uint32_t(s.row_offset[y]) + uint32_t(x);
+    LOCATION at;
+    at.offset = uint16_t(sum);
+    at.bank = s.row_bank[y];
+    if (sum >= kWindowBytes) {
+        at.bank = uint16_t(at.bank + chipset_module.bank_step);
+    }
+    at.left = kWindowBytes - at.offset;
+    return at;
+}
+
+// One register serves both directions, so either selection updates both
+// caches. The caches are set before the chip is programmed: a nested call
+// that interrupts in between finds them already naming the bank that this
+// call is about to use, and restores that bank when it leaves.
+void select_write_bank(uint16_t b) {
+    CHIPSET_STATE &s = state();
+    if (b == s.write_bank) {
+        return;
+    }
+    s.write_bank = b;
+    s.read_bank = b;
+    chipset_module.bank_select(b);
+}
+
+void select_read_bank(uint16_t b) {
+    CHIPSET_STATE &s = state();
+    if (b == s.read_bank) {
+        return;
+    }
+    s.read_bank = b;
+    s.write_bank = b;
+    chipset_module.bank_select(b);
+}
+
+// The byte moves of the row transfers: the n mod 4 single bytes first, then
+// the n div 4 words as one block move.
+void copy_bytes(uint8_t *to, const uint8_t *from, uint32_t n) {
+    const uint32_t head = n & 3;
+    for (uint32_t i = 0; i < head; i++) {
+        to[i] = from[i];
+    }
+    std::memcpy(to + head, from + head, n - head);
+}
+
+void fill_bytes(uint8_t *to, uint8_t color, uint32_t n) {
+    const uint32_t head = n & 3;
+    for (uint32_t i = 0; i < head; i++) {
+        to[i] = color;
+    }
+    std::memset(to + head, color, n - head);
+}
+
+enum class DIRECTION { Write, Read };
+
+// A row transfer of n bytes (1 to 640) at screen row y from column x0
+// (x0 + n <= 640). move(video, done, count) moves count bytes at video
+// address video, done being the bytes of the row moved before. A row that
+// runs over the end of the window is moved in two parts, the second from
+// window offset 0 in the next bank.
+template <DIRECTION kDirection, typename MOVE>
+void row_transfer(uint8_t *window, int32_t y, int32_t x0, uint32_t n, MOVE move) {
+    const LOCATION at = locate(x0, y);
+    CHIPSET_STATE &s = state();
+    if constexpr (kDirection == DIRECTION::Write) {
+        select_write_bank(at.bank);
+    } else {
+        select_read_bank(at.bank);
+    }
+    if (n <= at.left) {
+        move(window + at.offset, 0u, n);
+        return;
+    }
+    move(window + at.offset, 0u, at.left);
+    if constexpr (kDirection == DIRECTION::Write) {
+        select_write_bank(uint16_t(s.write_bank + chipset_module.bank_step));
+    } else {
+        select_read_bank(uint16_t(s.read_bank + chipset_module.bank_step));
+    }
+    move(window, at.left, n - at.left);
+}
+
+void row_write(uint8_t *window, int32_t y, int32_t x0, uint32_t n, const uint8_t *source) {
+    row_transfer<DIRECTION::Write>(window, y, x0, n,
+                                   [source](uint8_t *video, uint32_t done, uint32_t count) {
+                                       copy_bytes(video, source + done, count);
+                                   });
+}
+
+void row_fill(uint8_t *window, int32_t y, int32_t x0, uint32_t n, uint8_t color) {
+    row_transfer<DIRECTION::Write>(
+        window, y, x0, n,
+        [color](uint8_t *video, uint32_t, uint32_t count) { fill_bytes(video, color, count); });
+}
+
+void row_read(uint8_t *window, int32_t y, int32_t x0, uint32_t n, uint8_t *target) {
+    row_transfer<DIRECTION::Read>(window, y, x0, n,
+                                  [target](uint8_t *video, uint32_t done, uint32_t count) {
+                                      copy_bytes(target + done, video, count);
+                                  });
+}
+
+// The unscaled row transfers of rows y0 to y1 from a source whose rows are
+// 640 bytes apart, moving each run of whole rows that lie in one bank as one
+// block. Between two rows of such a run the row transfers would select the
+// bank they already have, so the bytes written and the bank selections
+// (and so the points where a nested call can come in) are those of one row
+// transfer per row; only the per-row call overhead is saved.
+void write_whole_rows(uint8_t *window, int32_t y0, int32_t y1, const uint8_t *source) {
+    int32_t y = y0;
+    while (y <= y1) {
+        const LOCATION at = locate(0, y);
+        const int32_t fit = int32_t(at.left / kChipsetWidth);
+        if (fit == 0) {
+            row_write(window, y, 0, kChipsetWidth, source);
+            source += kChipsetWidth;
+            y++;
+            continue;
+        }
+        const int32_t rows = fit < y1 - y + 1 ? fit : y1 - y + 1;
+        select_write_bank(at.bank);
+        copy_bytes(window + at.offset, source, uint32_t(rows) * kChipsetWidth);
+        source += rows * kChipsetWidth;
+        y += rows;
+    }
+}
+
+// The 16.16 step that walks a source of source_size elements over
+// destination_size elements: (source_size * 2^32) / (destination_size *
+// 2^16). The division is done in 64 bits so that neither operand can
+// overflow; false, when a size is not positive or the step does not fit a
+// signed 32-bit value (a source 32768 or more times the destination), tells
+// the caller to draw nothing.
+bool fixed_step(int64_t source_size, int64_t destination_size, uint32_t *step) {
+    if (source_size <= 0 || destination_size <= 0 || source_size >= destination_size * 32768) {
+        return false;
+    }
+    *step = uint32_t((source_size << 32) / (destination_size << 16));
+    return true;
+}
+
+// count destination pixels sampled from source with the 16.16 walk: pixel i
+// gets source pixel floor(i * step / 65536). The position is kept in 64 bits
+// so that its integer part cannot overflow for wide sources.
+void sample(uint8_t *to, const uint8_t *from, uint32_t count, uint32_t step) {
+    uint64_t position = 0;
+    for (uint32_t i = 0; i < count; i++) {
+        to[i] = from[position >> 16];
+        position += step;
+    }
+}
+
+// The nested-call protocol of the refresh and read slots. A call entered
+// while another runs keeps the interrupted call's bank selection, starts with
+// nothing known selected and uses its own line buffer; leaving puts the
+// interrupted call's selection back on the chip.
+void enter() {
+    CHIPSET_STATE &s = state();
+    const bool irq = hw_irq_off();
+    s.nest_count += 1;
+    if (s.nest_count > 1) {
+        s.saved_read_bank = s.read_bank;
+        s.saved_write_bank = s.write_bank;
+        s.write_bank = kNoBank;
+        s.read_bank = kNoBank;
+        s.line_buffer = s.nested_line;
+    } else {
+        s.line_buffer = s.primary_line;
+    }
+    hw_irq_restore(irq);
+}
+
+void leave() {
+    CHIPSET_STATE &s = state();
+    const bool irq = hw_irq_off();
+    s.nest_count -= 1;
+    if (s.nest_count != 0) {
+        if (s.saved_read_bank != s.read_bank) {
+            select_read_bank(s.saved_read_bank);
+        }
+        if (s.saved_write_bank != s.write_bank) {
+            select_write_bank(s.saved_write_bank);
+        }
+        s.line_buffer = s.primary_line;
+    }
+    hw_irq_restore(irq);
+}
+
+// Clamps a refresh rectangle to the screen in the fixed order; false when
+// it lies wholly off the screen. An inverted rectangle (x0 > x1 or y0 > y1,
+// before or after clamping) is also refused, so that no size of zero or
+// less reaches a transfer or the step division.
+bool clamp_to_screen(int32_t &x0, int32_t &y0, int32_t &x1, int32_t &y1) {
+    if (x0 > kLastColumn) {
+        return false;
+    }
+    if (x0 < 0) {
+        x0 = 0;
+    }
+    if (x1 < 0) {
+        return false;
+    }
+    if (x1 > kLastColumn) {
+        x1 = kLastColumn;
+    }
+    if (y0 > last_row()) {
+        return false;
+    }
+    if (y0 < 0) {
+        y0 = 0;
+    }
+    if (y1 < 0) {
+        return false;
+    }
+    if (y1 > last_row()) {
+        y1 = last_row();
+    }
+    return x0 <= x1 && y0 <= y1;
+}
+
+// The pane's area clamped to its window in the fixed order; false when it
+// lies wholly outside the window. An inverted pane, or one over a window
+// without pixels, is refused too.
+bool clamp_to_window(const RAS_PANE *pane, int64_t &px0, int64_t &py0, int64_t &px1, int64_t &py1) {
+    const RAS_WINDOW *window = pane->window;
+    if (pane->x0 > window->x_max) {
+        return false;
+    }
+    px0 = pane->x0 < 0 ? 0 : pane->x0;
+    if (pane->x1 < 0) {
+        return false;
+    }
+    px1 = pane->x1 > window->x_max ? window->x_max : pane->x1;
+    if (pane->y0 > window->y_max) {
+        return false;
+    }
+    py0 = pane->y0 < 0 ? 0 : pane->y0;
+    if (pane->y1 < 0) {
+        return false;
+    }
+    py1 = pane->y1 > window->y_max ? window->y_max : pane->y1;
+    return px0 <= px1 && py0 <= py1;
+}
+
+// What both refresh slots share once the rectangles are clamped: the source
+// (first pixel, stride, width and height, all positive) shown in the screen
+// rectangle, unscaled, scaled vertically, or scaled horizontally (and
+// vertically by a step that may be exactly 1).
+void refresh(const uint8_t *source, int64_t stride, int64_t sw, int64_t sh, int32_t x0, int32_t y0,
+             int32_t x1, int32_t y1) {
+    uint8_t *window = hw_window();
+    const int32_t dw = x1 - x0 + 1;
+    const int32_t dh = y1 - y0 + 1;
+    if (dw == sw && dh == sh) {
+        if (dw == kChipsetWidth && stride == kChipsetWidth) {
+            write_whole_rows(window, y0, y1, source);
+            return;
+        }
+        for (int32_t y = y0; y <= y1; y++) {
+            row_write(window, y, x0, uint32_t(dw), source + int64_t(y - y0) * stride);
+        }
+        return;
+    }
+    uint32_t vertical_step;
+    if (!fixed_step(sh, dh, &vertical_step)) {
+        return;
+    }
+    if (dw == sw) {
+        uint64_t position = 0;
+        for (int32_t y = y0; y <= y1; y++) {
+            row_write(window, y, x0, uint32_t(dw), source + int64_t(position >> 16) * stride);
+            position += vertical_step;
+        }
+        return;
+    }
+    uint32_t horizontal_step;
+    if (!fixed_step(sw, dw, &horizontal_step)) {
+        return;
+    }
+    uint8_t *line = state().line_buffer;
+    uint64_t position = 0;
+    for (int32_t y = y0; y <= y1; y++) {
+        const uint8_t *row = source + int64_t(position >> 16) * stride;
+        position += vertical_step;
+        const LOCATION at = locate(x0, y);
+        select_write_bank(at.bank);
+        if (uint32_t(dw) <= at.left) {
+            sample(window + at.offset, row, uint32_t(dw), horizontal_step);
+        } else {
+            sample(line, row, uint32_t(dw), horizontal_step);
+            row_write(window, y, x0, uint32_t(dw), line);
+        }
+    }
+}
+
+void status_port_wait(bool leading) {
+    const uint16_t port = (hw_in8(0x3CC) & 1) ? 0x3DA : 0x3BA;
+    if (leading) {
+        while (hw_in8(port) & 0x08) {
+        }
+    }
+    while (!(hw_in8(port) & 0x08)) {
+    }
+}
+
+// Read-modify-write of sequencer register index: value AND keep OR set.
+void sequencer_change(uint8_t index, uint8_t keep, uint8_t set) {
+    hw_out8(0x3C4, index);
+    const uint8_t value = hw_in8(0x3C5);
+    hw_out8(0x3C5, uint8_t((value & keep) | set));
+}
+
+} // namespace
 
 RAS_DRIVER_INFO *chipset_describe_driver() {
     return &module_image.info;
 }
-void chipset_init_driver() {}
-void chipset_shutdown_driver() {}
-void chipset_area_wipe(int32_t, int32_t, int32_t, int32_t, int32_t) {}
-void chipset_wait_vblank() {}
-void chipset_wait_vblank_leading() {}
-void chipset_window_refresh(const RAS_WINDOW *, int32_t, int32_t, int32_t, int32_t) {}
-void chipset_window_read(const RAS_WINDOW *, int32_t, int32_t, int32_t, int32_t) {}
-void chipset_DAC_read(int32_t, uint8_t *) {}
-void chipset_DAC_write(int32_t, const uint8_t *) {}
-void chipset_bank_reset() {}
-void chipset_pane_refresh(const RAS_PANE *, int32_t, int32_t, int32_t, int32_t) {}
-void chipset_line_address(int32_t, int32_t, uint8_t **, int32_t *) {}
-void chipset_screen_blank() {}
-void chipset_screen_unblank() {}
+
+void chipset_init_driver() {
+    CHIPSET_STATE &s = state();
+    s.write_bank = kNoBank;
+    s.read_bank = kNoBank;
+    s.saved_write_bank = kNoBank;
+    s.saved_read_bank = kNoBank;
+    s.nest_count = 0;
+    s.line_buffer = s.primary_line;
+
+    uint16_t offset = 0;
+    uint16_t bank = 0;
+    for (int32_t row = 0; row < chipset_module.height; row++) {
+        s.row_offset[row] = offset;
+        s.row_bank[row] = bank;
+        const uint32_t next = uint32_t(offset) + kChipsetWidth;
+        if (next >= kWindowBytes) {
+            bank = uint16_t(bank + chipset_module.bank_step);
+        }
+        offset = uint16_t(next);
+    }
+
+    chipset_wait_vblank_leading();
+    chipset_module.mode_set();
+    if (!chipset_module.mode_set_clears) {
+        chipset_screen_blank();
+        if (chipset_module.after_blank != nullptr) {
+            chipset_module.after_blank();
+        }
+        const bool irq = chipset_module.clear_with_irq_off ? hw_irq_off() : false;
+        uint8_t *window = hw_window();
+        for (uint32_t k = 0; k < chipset_module.clear_count; k++) {
+            select_write_bank(uint16_t(k * chipset_module.bank_step));
+            std::memset(window, 0, kWindowBytes);
+        }
+        chipset_wait_vblank_leading();
+        chipset_screen_unblank();
+        if (chipset_module.clear_with_irq_off) {
+            hw_irq_restore(irq);
+        }
+    }
+    select_write_bank(0);
+    select_read_bank(0);
+}
+
+void chipset_shutdown_driver() {
+    hw_int10(0x0003, 0, 0, 0);
+}
+
+// The caller keeps the rectangle on the screen. One that leaves it is
+// clamped to the screen here, and an inverted one fills nothing, so that no
+// row outside the tables and no byte outside its screen row is touched.
+void chipset_area_wipe(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t color) {
+    if (!clamp_to_screen(x0, y0, x1, y1)) {
+        return;
+    }
+    uint8_t *window = hw_window();
+    const uint32_t n = uint32_t(x1 - x0 + 1);
+    for (int32_t y = y0; y <= y1; y++) {
+        row_fill(window, y, x0, n, uint8_t(color));
+    }
+}
+
+void chipset_wait_vblank() {
+    status_port_wait(false);
+}
+
+void chipset_wait_vblank_leading() {
+    status_port_wait(true);
+}
+
+void chipset_window_refresh(const RAS_WINDOW *window, int32_t x0, int32_t y0, int32_t x1,
+                            int32_t y1) {
+    enter();
+    const int64_t stride = int64_t(window->x_max) + 1;
+    const int64_t sw = stride;
+    const int64_t sh = int64_t(window->y_max) + 1;
+    // A window without pixels has nothing to show.
+    if (sw > 0 && sh > 0 && clamp_to_screen(x0, y0, x1, y1)) {
+        refresh(window->buffer, stride, sw, sh, x0, y0, x1, y1);
+    }
+    leave();
+}
+
+void chipset_pane_refresh(const RAS_PANE *pane, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    enter();
+    const RAS_WINDOW *window = pane->window;
+    const int64_t stride = int64_t(window->x_max) + 1;
+    int64_t px0, py0, px1, py1;
+    if (clamp_to_window(pane, px0, py0, px1, py1) && clamp_to_screen(x0, y0, x1, y1)) {
+        refresh(window->buffer + py0 * stride + px0, stride, px1 - px0 + 1, py1 - py0 + 1, x0, y0,
+                x1, y1);
+    }
+    leave();
+}
+
+// The screen rectangle is not clamped: one that does not lie wholly on the
+// screen, or is inverted, or a window without pixels, reads nothing and
+// leaves the window as it was, so that no row outside the tables and no
+// byte past the line buffer is touched.
+void chipset_window_read(const RAS_WINDOW *window, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    enter();
+    const int64_t ww = int64_t(window->x_max) + 1;
+    const int64_t wh = int64_t(window->y_max) + 1;
+    const bool on_screen =
+        x0 >= 0 && x0 <= x1 && x1 <= kLastColumn && y0 >= 0 && y0 <= y1 && y1 <= last_row();
+    if (ww > 0 && wh > 0 && on_screen) {
+        uint8_t *video = hw_window();
+        uint8_t *buffer = window->buffer;
+        const int32_t dw = x1 - x0 + 1;
+        const int32_t dh = y1 - y0 + 1;
+        uint32_t vertical_step, horizontal_step;
+        if (dw == ww && dh == wh) {
+            for (int32_t y = y0; y <= y1; y++) {
+                row_read(video, y, x0, uint32_t(dw), buffer + int64_t(y - y0) * ww);
+            }
+        } else if (fixed_step(dh, wh, &vertical_step)) {
+            if (dw == ww) {
+                uint64_t position = 0;
+                for (int64_t r = 0; r < wh; r++) {
+                    row_read(video, y0 + int32_t(position >> 16), x0, uint32_t(dw),
+                             buffer + r * ww);
+                    position += vertical_step;
+                }
+            } else if (fixed_step(dw, ww, &horizontal_step)) {
+                uint8_t *line = state().line_buffer;
+                uint64_t position = 0;
+                for (int64_t r = 0; r < wh; r++) {
+                    row_read(video, y0 + int32_t(position >> 16), x0, uint32_t(dw), line);
+                    position += vertical_step;
+                    sample(buffer + r * ww, line, uint32_t(ww), horizontal_step);
+                }
+            }
+        }
+    }
+    leave();
+}
+
+void chipset_DAC_read(int32_t index, uint8_t *rgb) {
+    const bool irq = hw_irq_off();
+    hw_out8(0x3C7, uint8_t(index));
+    for (int i = 0; i < 3; i++) {
+        hw_io_delay();
+        rgb[i] = hw_in8(0x3C9);
+    }
+    hw_irq_restore(irq);
+}
+
+void chipset_DAC_write(int32_t index, const uint8_t *rgb) {
+    const bool irq = hw_irq_off();
+    hw_out8(0x3C8, uint8_t(index));
+    for (int i = 0; i < 3; i++) {
+        hw_io_delay();
+        hw_out8(0x3C9, rgb[i]);
+    }
+    hw_irq_restore(irq);
+}
+
+void chipset_bank_reset() {
+    CHIPSET_STATE &s = state();
+    const bool irq = hw_irq_off();
+    s.write_bank = kNoBank;
+    s.read_bank = kNoBank;
+    hw_irq_restore(irq);
+}
+
+// Outside the screen there is no pixel to address: null and 0 are stored
+// and the bank is left as it is.
+void chipset_line_address(int32_t x, int32_t y, uint8_t **address_out, int32_t *count_out) {
+    if (x < 0 || x > kLastColumn || y < 0 || y > last_row()) {
+        if (address_out != nullptr) {
+            *address_out = nullptr;
+        }
+        if (count_out != nullptr) {
+            *count_out = 0;
+        }
+        return;
+    }
+    const int32_t n = kChipsetWidth - x;
+    const LOCATION at = locate(x, y);
+    if (address_out != nullptr) {
+        *address_out = hw_window() + at.offset;
+    }
+    if (count_out != nullptr) {
+        *count_out = int32_t(at.left) < n ? int32_t(at.left) : n;
+    }
+    select_write_bank(at.bank);
+}
+
+// Sequencer reset held, screen off, reset released.
+void chipset_screen_blank() {
+    sequencer_change(0x00, 0xFC, 0x00);
+    sequencer_change(0x01, 0xFF, 0x20);
+    sequencer_change(0x00, 0xFF, 0x03);
+}
+
+void chipset_screen_unblank() {
+    sequencer_change(0x00, 0xFC, 0x00);
+    sequencer_change(0x01, 0xDF, 0x00);
+    sequencer_change(0x00, 0xFF, 0x03);
+}

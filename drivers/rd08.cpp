@@ -1,11 +1,18 @@
-// rd08.cpp - Cirrus Logic, 640 x 480.
+// rd08.cpp - Cirrus Logic, 640 x 480. The BIOS sets mode 5Fh keeping video
+// memory. GR0B bit 0 is cleared so that one bank register, GR09, maps the
+// whole window; GR09 counts 4 KB units (bank_step 0x10).
 #include "chipset.h"
 
 #include "hw.h"
 
 namespace {
 
-void ModeSet() {}
+void ModeSet() {
+    hw_int10(0x00DF, 0, 0, 0);
+    hw_out8(0x3CE, 0x0B);
+    const uint8_t mode_extensions = hw_in8(0x3CF);
+    hw_out8(0x3CF, uint8_t(mode_extensions & 0xFE));
+}
 
 void BankSelect(uint16_t b) {
     hw_out16(0x3CE, uint16_t(0x09 | (b & 0xFF) << 8));
@@ -13,6 +20,7 @@ void BankSelect(uint16_t b) {
 
 } // namespace
 
+// The five banks are cleared with interrupts disabled.
 const CHIPSET_MODULE chipset_module = {480, 0x10, false, 5, true, ModeSet, nullptr, BankSelect};
 
 CHIPSET_DEFINE_MODULE(480, "RD08 Cirrus Logic 640x480x256");

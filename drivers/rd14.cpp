@@ -1,11 +1,56 @@
-// rd14.cpp - Tseng Labs ET4000, 640 x 400.
+// rd14.cpp - Tseng Labs ET4000, 640 x 400. The BIOS sets mode 13h keeping
+// video memory; the attribute controller and the CRT controller are then
+// reprogrammed for 400 rows of 640 pixels with the screen blanked. The bank
+// register at port 0x3CD holds the write segment in its low nibble and the
+// read segment in its high nibble, so a bank value carries the bank number
+// in both (bank_step 0x11).
 #include "chipset.h"
 
 #include "hw.h"
 
 namespace {
 
-void ModeSet() {}
+constexpr uint32_t kBiosCrtcPort = 0x463;
+
+// Palette registers 0 to 15 as the identity, then mode control 01h
+// (graphics), overscan, colour plane enable, horizontal panning and colour
+// select.
+constexpr uint8_t kAttributes[21] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06,
+                                     0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D,
+                                     0x0E, 0x0F, 0x01, 0x00, 0x0F, 0x00, 0x00};
+
+// CR00 to CR17: 640 pixels, 400 lines without double scan, an offset of
+// 50h (640 bytes per row).
+constexpr uint8_t kCrtc[24] = {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F,
+                               0x00, 0x40, 0x0D, 0x0E, 0x00, 0x00, 0x03, 0xC0,
+                               0x9C, 0x8E, 0x8F, 0x50, 0x60, 0x96, 0xB9, 0xAB};
+
+void ModeSet() {
+    hw_int10(0x0093, 0, 0, 0);
+}
+
+// Runs with the screen blanked. The attribute writes go through the
+// flip-flop, which each read of input status 1 puts back to the address
+// state; writing 20h afterwards turns the palette back on to the display.
+// CR11 is written first without bit 7 to lift the write protection of CR00
+// to CR07; its own write in the table sets bit 7 again.
+void Reprogram() {
+    const bool irq = hw_irq_off();
+    const uint16_t crtc = uint16_t(hw_phys_read(kBiosCrtcPort, 2));
+    const uint16_t status = uint16_t(crtc + 6);
+    for (uint8_t i = 0; i < sizeof kAttributes; i++) {
+        hw_in8(status);
+        hw_out8(0x3C0, i);
+        hw_out8(0x3C0, kAttributes[i]);
+        hw_in8(status);
+        hw_out8(0x3C0, 0x20);
+    }
+    hw_out16(crtc, uint16_t(0x11 | (kCrtc[0x11] & 0x7F) << 8));
+    for (uint8_t i = 0; i < sizeof kCrtc; i++) {
+        hw_out16(crtc, uint16_t(i | kCrtc[i] << 8));
+    }
+    hw_irq_restore(irq);
+}
 
 void BankSelect(uint16_t b) {
     hw_out8(0x3CD, uint8_t(b));
@@ -13,6 +58,7 @@ void BankSelect(uint16_t b) {
 
 } // namespace
 
-const CHIPSET_MODULE chipset_module = {400, 0x11, false, 4, false, ModeSet, nullptr, BankSelect};
+// The four banks are cleared with interrupts in the caller's state.
+const CHIPSET_MODULE chipset_module = {400, 0x11, false, 4, false, ModeSet, Reprogram, BankSelect};
 
 CHIPSET_DEFINE_MODULE(400, "RD14 Tseng Labs ET4000 640x400x256");

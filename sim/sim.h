@@ -26,9 +26,12 @@ constexpr uint64_t kSimLineTicks = 10;
 constexpr uint64_t kSimHBlankTicks = 2;
 
 // Puts the adapter into the power-on state of the named profile: registers,
-// DAC and video memory cleared, bank 0, trace and BIOS call record empty,
-// clock at 0, interrupts enabled, no hook. Returns false, changing nothing,
-// for an unknown name. Profiles:
+// DAC and video memory cleared (Miscellaneous Output 63h, or 43h on
+// headland-1, whose bank bit 1 it holds), bank 0, trace and BIOS call record
+// empty, tracing on, bank switch counts at 0, clock at 0, interrupts
+// enabled, no hook, BIOS mode 3 recorded although the registers stay
+// cleared until a mode is set (SimScreenGeometry reports no graphics).
+// Returns false, changing nothing, for an unknown name. Profiles:
 //   "vga"         plain VGA: no bank register, BIOS modes 03h and 13h
 //   "headland-1"  Headland with Video Seven BIOS, first kind (RD05)
 //   "headland-2"  Headland with Video Seven BIOS, second kind (RD07)
@@ -44,6 +47,34 @@ constexpr uint64_t kSimHBlankTicks = 2;
 //   "vesa"        a VESA BIOS adapter (RD01 to RD04), see SimResetVesa
 // Each chipset profile decodes its bank register as that chip does, offers
 // its BIOS modes and answers the chipset signature tests as that chip would.
+//
+// Bank registers (window offsets in video memory; 64 KB units unless said):
+//   tseng, port3cd  port 0x3CD: low nibble write segment, high nibble read
+//                   segment. Tseng key: 03h to 0x3BF, then A0h to 0x3D8
+//                   (0x3B8 with mono addressing); it guards AR16 bit 4.
+//   cirrus          GR09 in 4 KB units (16 KB with GR0B bit 5); with GR0B
+//                   bit 0 (dual paging, on after power-on and every mode
+//                   set) the half at A8000h uses GR0A. SR06: 12h unlocks
+//                   and reads 12h, otherwise 0Fh; CR27 reads 90h.
+//   headland-1      bit 0 SRF9 bit 0, bit 1 Misc bit 5, bits 2-3 SRF6 bits
+//                   0-1 (write) and 2-3 (read).
+//   headland-2      SRE8 high nibble. Both: SR80-SRFF answer only while
+//                   SR06 = EAh (SR06 then reads 01h, else 00h).
+//   ahead-a         ((GR0D & 7) << 1) | (Misc bit 5 ? 0 : 1).
+//   ahead-b         GR0D low nibble. Both: GR0F reads back its high nibble
+//                   over the version (0 or 1); GR0C/GR0D take writes only
+//                   while GR0F bit 5 is set.
+//   chips-1         XR10 in 4 KB units; chips-2: XR0B. XR00 reads 40h / 50h,
+//                   XR3A is a scratch register. Port 0x46E8 bit 4 selects
+//                   set-up mode, in which 0x104 reads A5h and 0x103 answers;
+//                   XR registers answer only while 0x103 bit 7 is set.
+//   oak             0x3DE/0x3DF register 11h: low nibble write, high read.
+//   paradise        GR09 in 4 KB units; with GR0B bit 3 (on after power-on
+//                   and every mode set) the half at A8000h uses GR0A.
+//                   GR09-GR0E answer only while GR0F bits 0-2 = 5 (GR0F
+//                   keeps bits 0-2). SR06 = 48h opens CR2B, SR10, SR12. ROM
+//                   text "VGA=" at 0xC007D.
+//   vesa            the VBE windows (4F05h) in granularity units.
 bool SimReset(const char *profile);
 
 // The VESA adapter's reported window layout.
@@ -52,9 +83,11 @@ struct SimVesaConfig {
     uint16_t bytes_per_line = 0;  // BytesPerScanLine; 0: the mode's width
     bool two_windows = false;     // window A writes and window B reads
 };
-// Resets to the "vesa" profile with this layout. False for a granularity
-// that is 0, above 64 or not a multiple of 4, or a line length that is not
-// a multiple of 8.
+// Resets to the "vesa" profile with this layout. False, changing nothing,
+// for a granularity that is 0, above 64 or not a multiple of 4, or a line
+// length that is not a multiple of 8 or above 2040 (the CRTC offset
+// register's reach). A mode narrower than bytes_per_line reports and uses
+// that line length; a wider one uses its own width.
 bool SimResetVesa(const SimVesaConfig &config);
 
 enum class SimDir : uint8_t { In, Out, Delay };
@@ -82,7 +115,8 @@ uint8_t *SimVideo();
 // Makes the window show bank n (taken modulo kSimBanks), until the adapter's
 // bank register is next written.
 void SimSetBank(uint32_t n);
-// The 64 KB bank the start of the window shows (for writes).
+// The 64 KB bank the start of the window shows (for writes): the write
+// base of its first half divided by 64 KB, rounded down.
 uint32_t SimBank();
 // The video memory offset shown at window offset 0 and at 0x8000, for
 // writes and for reads. On adapters with one bank for both directions the
@@ -94,15 +128,33 @@ struct SimWindowMap {
 SimWindowMap SimWindow();
 // How many times the window was moved to other memory, and the time the
 // simulator spent doing it (real hardware moves it with one port write).
+// Writing a bank register so that the window's write side stays where it
+// is moves nothing. Both are 0 after a reset.
 uint64_t SimBankSwitches();
 uint64_t SimBankSwitchNanos();
+// For timing a driver without the simulator's cost of moving the window:
+// while frozen, bank register writes are decoded (SimWindow reports them)
+// but the window keeps showing what it showed, so a driver's output lands
+// in the wrong place; unfreezing shows the decoded banks again. SimReset
+// unfreezes.
+void SimFreezeWindow(bool frozen);
 
-// The port trace is kept by default; a benchmark turns it off.
+// The port trace is kept by default; a benchmark turns it off. SimReset
+// turns it on again. Off, accesses still advance the clock and the hook.
 void SimSetTracing(bool on);
 
 // The register files, read without a port access (and so without touching
-// the trace, the clock or the attribute flip-flop).
-enum class SimRegs : uint8_t { Sequencer, Graphics, Crtc, Attribute };
+// the trace, the clock or the attribute flip-flop). Extension is the chip's
+// own file behind its own index/data pair: the XR registers of the Chips and
+// Technologies profiles (0x3D6/0x3D7, or 0x3B6/0x3B7 with mono addressing)
+// and the Oak registers (0x3DE/0x3DF).
+//
+// Only the standard VGA registers (SR00-04, GR00-08, CR00-18, AR00-14) and
+// the profile's extension registers exist; an index the adapter does not
+// have reads 0xFF through its port and ignores writes, and SimRegister
+// gives 0xFF for it too. SimRegister shows an extension register's value
+// even while the chip's lock keeps it from its port.
+enum class SimRegs : uint8_t { Sequencer, Graphics, Crtc, Attribute, Extension };
 uint8_t SimRegister(SimRegs file, uint8_t index);
 uint8_t SimMiscOutput();
 // The 6-bit red, green and blue of one DAC entry.
@@ -123,6 +175,28 @@ void SimArmHook(uint32_t n, std::function<void()> hook);
 // Video Seven 6F05h, VBE 4F02h with bit 15 of BX keeping memory), 4F01h,
 // 4F03h, 4F05h, 6F00h and 6F07h where the profile has them; a call it does
 // not service leaves AX and BX as they were passed.
+//
+// Modes: 03h (text) and 13h (320 x 200) on every profile; 5Fh 640 x 480 on
+// cirrus; 640 x 400 as 60h on ahead, 61h on oak, 78h on chips, 5Eh on
+// paradise, 6F05h BL = 66h on headland (bit 7 of BL keeps memory); VBE
+// 100h, 101h, 103h, 105h on vesa and 101h on port3cd. A mode set programs
+// the mode's standard registers (Misc 63h, CR11 = 8Eh so CR00-CR07 are
+// protected, SR01 bit 5 clear), resets the attribute flip-flop, loads the
+// standard VGA default palette (16 EGA colours, 16 greys, 216 hues, 8 black)
+// with the pixel mask at FFh, puts the chip's bank registers to 0 (and the
+// dual paging controls of cirrus and paradise back on), clears all 1 MB of
+// video memory unless asked to keep it, and records the mode. A mode the
+// profile does not have changes nothing. The BIOS writes the registers
+// itself: nothing of it appears in the trace, the clock or the hook.
+//
+// VBE (vesa, port3cd): 4F03h gives BX = the current mode; 4F02h BX = mode
+// (bit 15 keeps memory, bit 14 fails) answers 004Fh or 014Fh; 4F05h BH = 0
+// sets window BL to DX granularity units, BH = 1 gets it (DX is not
+// returned: hw_int10 gives AX and BX only); 014Fh for window B on a
+// one-window layout. On port3cd 4F05h writes the window into port 0x3CD.
+// hw_vbe_mode_info fills the ModeInfoBlock for an offered mode (004Fh),
+// answers 014Fh for others and returns 4F01h on profiles without a VESA
+// BIOS, leaving the buffer alone in both cases.
 struct SimInt10Call {
     uint16_t ax, bx, cx, dx;
     bool operator==(const SimInt10Call &) const = default;
@@ -137,8 +211,15 @@ uint16_t SimBiosMode();
 // the horizontal display end and the 8-bit pixel mode, height from the
 // vertical display end, double scan and maximum scan line, the row pitch
 // from the offset register, the start from the start address. graphics is
-// false in text mode; blanked is true while the sequencer turns the screen
-// off.
+// false in text mode (GR06 bit 0 clear); blanked is true while the sequencer
+// turns the screen off (SR01 bit 5).
+//   width  = (CR01 + 1) * 8, halved when AR10 bit 6 is set
+//   height = (CR12 | CR07 bit 1 << 8 | CR07 bit 6 << 9) + 1, halved when
+//            CR09 bit 7 is set, divided by (CR09 & 1Fh) + 1
+//   pitch  = CR13 * 8 in dword mode (CR14 bit 6), * 4 in word mode (CR17
+//            bit 6 clear), * 2 in byte mode
+//   start  = (CR0C << 8 | CR0D) * 4, 2 or 1 in the same modes
+// Pixels are bytes of video memory at start + y * pitch + x.
 struct SimScreen {
     bool graphics;
     bool blanked;
@@ -151,9 +232,9 @@ SimScreen SimScreenGeometry();
 // The displayed colour indices, width x height, row by row (pixels past the
 // end of video memory read 0). False, leaving out empty, in text mode.
 bool SimScreenIndices(std::vector<uint8_t> &out);
-// Saves the display as an RGB PNG through the DAC (6-bit values widened to
-// 8 bits); all black while blanked. False in text mode or when the file
-// cannot be written.
+// Saves the display as an RGB PNG through the pixel mask and the DAC (a
+// 6-bit value v becomes (v << 2) | (v >> 4)); all black while blanked.
+// False in text mode or when the file cannot be written.
 bool SimSaveScreen(const char *path);
 
 // Writes bytes into simulated physical memory below 1 MB (BIOS ROM, BIOS

@@ -1,6 +1,7 @@
 // Tests of the module images, the loader and the library's registration:
 // layout from the base address, separate state per module, and the entry
 // points calling through the registered table.
+#include "hw.h"
 #include "module_loader.h"
 #include "raster.h"
 #include "sim.h"
@@ -36,6 +37,73 @@ TEST(Module, ImageLayoutFromItsBase) {
         EXPECT_NE(std::strchr(text, 0x1A), nullptr);
         module_unload(&m);
     }
+}
+
+TEST(Module, DescribeDriverBeforeInit) {
+    struct Case {
+        const char *name;
+        RAS_DRIVER_INFO info;
+    } cases[] = {
+        {"RD08.DLL", {640, 480, 1, 256, 1, 1, 0}},
+        {"RD14.DLL", {640, 400, 1, 256, 1, 1, 0}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        LOADED_MODULE m;
+        char error[256];
+        ASSERT_NE(module_load(ModulePath(k.name).c_str(), &m, error, sizeof error), nullptr)
+            << error;
+        RAS_register_driver(m.base);
+        const RAS_DRIVER_INFO *info = RAS_describe_driver();
+        EXPECT_EQ(std::memcmp(info, &k.info, sizeof k.info), 0)
+            << info->width << " x " << info->height;
+        module_unload(&m);
+    }
+}
+
+// Each module keeps its row tables and its bank cache in its own image: a
+// registration replaces the table completely, and initialising one module
+// changes nothing in the other.
+TEST(Module, TwoModulesLoadedTogetherShareNothing) {
+    LOADED_MODULE tseng, cirrus;
+    char error[256];
+    ASSERT_NE(module_load(ModulePath("RD14.DLL").c_str(), &tseng, error, sizeof error), nullptr)
+        << error;
+    ASSERT_NE(module_load(ModulePath("RD08.DLL").c_str(), &cirrus, error, sizeof error), nullptr)
+        << error;
+    uint8_t *address = nullptr;
+    int32_t count = 0;
+
+    RAS_register_driver(tseng.base);
+    ASSERT_TRUE(SimReset("tseng"));
+    RAS_init_driver();
+    RAS_line_address(0, 300, nullptr, nullptr); // RD14 now has bank 2 selected
+
+    RAS_register_driver(cirrus.base);
+    ASSERT_TRUE(SimReset("cirrus"));
+    RAS_init_driver();
+    EXPECT_EQ(RAS_describe_driver()->height, 480);
+    SimClearTrace();
+    RAS_line_address(0, 409, &address, &count);
+    EXPECT_EQ(address, hw_window() + 0xFE80);
+    EXPECT_EQ(count, 384);
+    EXPECT_EQ(SimTrace(), (std::vector<SimAccess>{{0x3CE, 0x3009, SimDir::Out, 16}}));
+
+    RAS_register_driver(tseng.base);
+    EXPECT_EQ(RAS_describe_driver()->height, 400);
+    SimClearTrace();
+    RAS_line_address(0, 300, nullptr, nullptr); // still selected in RD14's cache
+    EXPECT_TRUE(SimTrace().empty());
+    RAS_line_address(0, 409, &address, &count); // below RD14's 400 rows
+    EXPECT_EQ(address, nullptr);
+    EXPECT_EQ(count, 0);
+    RAS_line_address(0, 102, &address, &count);
+    EXPECT_EQ(address, hw_window() + 0xFF00);
+    EXPECT_EQ(count, 256);
+    EXPECT_EQ(SimTrace(), (std::vector<SimAccess>{{0x3CD, 0x00, SimDir::Out, 8}}));
+
+    module_unload(&cirrus);
+    module_unload(&tseng);
 }
 
 } // namespace

@@ -26,27 +26,66 @@ TEST_F(Sim, IndexedRegisterFilesKeepEveryIndexApart) {
         SCOPED_TRACE(c.index_port);
         const uint16_t data_port = uint16_t(c.index_port + 1);
         // Byte writes: index, then data.
-        hw_out8(c.index_port, 0x06);
+        hw_out8(c.index_port, 0x03);
         hw_out8(data_port, 0xEA);
         // A 16-bit write sets index (low byte) then data (high byte).
-        hw_out16(c.index_port, 0x5AE8);
-        EXPECT_EQ(hw_in8(c.index_port), 0xE8);
+        hw_out16(c.index_port, 0x5A04);
+        EXPECT_EQ(hw_in8(c.index_port), 0x04);
         EXPECT_EQ(hw_in8(data_port), 0x5A);
-        hw_out8(c.index_port, 0x06);
+        hw_out8(c.index_port, 0x03);
         EXPECT_EQ(hw_in8(data_port), 0xEA);
         // A 16-bit read gives the index register and its data together.
-        EXPECT_EQ(hw_in16(c.index_port), 0xEA06);
-        EXPECT_EQ(SimRegister(c.file, 0x06), 0xEA);
-        EXPECT_EQ(SimRegister(c.file, 0xE8), 0x5A);
+        EXPECT_EQ(hw_in16(c.index_port), 0xEA03);
+        EXPECT_EQ(SimRegister(c.file, 0x03), 0xEA);
+        EXPECT_EQ(SimRegister(c.file, 0x04), 0x5A);
     }
     // The files are separate: the same index holds three different values.
-    EXPECT_EQ(SimRegister(SimRegs::Sequencer, 0x07), 0);
-    hw_out16(0x3C4, 0x1107);
-    hw_out16(0x3CE, 0x2207);
-    hw_out16(0x3D4, 0x3307);
-    EXPECT_EQ(SimRegister(SimRegs::Sequencer, 0x07), 0x11);
-    EXPECT_EQ(SimRegister(SimRegs::Graphics, 0x07), 0x22);
-    EXPECT_EQ(SimRegister(SimRegs::Crtc, 0x07), 0x33);
+    hw_out16(0x3C4, 0x1102);
+    hw_out16(0x3CE, 0x2202);
+    hw_out16(0x3D4, 0x3302);
+    EXPECT_EQ(SimRegister(SimRegs::Sequencer, 0x02), 0x11);
+    EXPECT_EQ(SimRegister(SimRegs::Graphics, 0x02), 0x22);
+    EXPECT_EQ(SimRegister(SimRegs::Crtc, 0x02), 0x33);
+}
+
+// A plain VGA has only the standard registers: the index just past each
+// file's last one, and the indices chipset probes try, float high and keep
+// nothing.
+TEST_F(Sim, OnlyStandardRegistersExistOnPlainVga) {
+    struct Case {
+        uint16_t index_port;
+        SimRegs file;
+        uint8_t last;
+    };
+    const Case cases[] = {{0x3C4, SimRegs::Sequencer, 0x04},
+                          {0x3CE, SimRegs::Graphics, 0x08},
+                          {0x3D4, SimRegs::Crtc, 0x18}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.index_port);
+        for (uint8_t index : {uint8_t(c.last + 1), uint8_t(0x06), uint8_t(0x0F), uint8_t(0x27),
+                              uint8_t(0xE8), uint8_t(0xFF)}) {
+            if (index <= c.last) {
+                continue;
+            }
+            hw_out16(c.index_port, uint16_t(index | 0x5A << 8));
+            EXPECT_EQ(hw_in8(uint16_t(c.index_port + 1)), 0xFF) << int(index);
+            EXPECT_EQ(SimRegister(c.file, index), 0xFF) << int(index);
+        }
+        hw_out16(c.index_port, uint16_t(c.last | 0x5A << 8));
+        EXPECT_EQ(SimRegister(c.file, c.last), 0x5A);
+    }
+    hw_in8(0x3DA);
+    hw_out8(0x3C0, 0x16);
+    hw_out8(0x3C0, 0x5A);
+    EXPECT_EQ(hw_in8(0x3C1), 0xFF);
+    EXPECT_EQ(SimRegister(SimRegs::Attribute, 0x16), 0xFF);
+    hw_in8(0x3DA);
+    hw_out8(0x3C0, 0x14);
+    hw_out8(0x3C0, 0x05);
+    EXPECT_EQ(hw_in8(0x3C1), 0x05);
+    for (uint16_t port : {0x3CD, 0x3DE, 0x3DF, 0x3D6, 0x3D7, 0x104, 0x103}) {
+        EXPECT_EQ(hw_in8(port), 0xFF) << port;
+    }
 }
 
 TEST_F(Sim, AttributeFlipFlopAlternatesAndStatusReadResetsIt) {
@@ -268,18 +307,38 @@ TEST_F(Sim, HookFiresAfterNAccessesOnceAndWaitsForInterrupts) {
 TEST_F(Sim, TraceRecordsEachAccessAsMade) {
     hw_out8(0x3C8, 0x07);
     hw_io_delay();
-    hw_out16(0x3CE, 0x0F09);
+    hw_out16(0x3CE, 0x0F08);
     hw_in16(0x3CE);
     hw_in8(0x3CC);
     const std::vector<SimAccess> expected = {{0x3C8, 0x07, SimDir::Out, 8},
                                              {0, 0, SimDir::Delay, 0},
-                                             {0x3CE, 0x0F09, SimDir::Out, 16},
-                                             {0x3CE, 0x0F09, SimDir::In, 16},
+                                             {0x3CE, 0x0F08, SimDir::Out, 16},
+                                             {0x3CE, 0x0F08, SimDir::In, 16},
                                              {0x3CC, 0x63, SimDir::In, 8}};
     EXPECT_EQ(SimTrace(), expected);
     EXPECT_EQ(SimClock(), 5u);
     SimClearTrace();
     EXPECT_TRUE(SimTrace().empty());
+}
+
+TEST_F(Sim, TracingSwitchesOffWithoutStoppingClockOrHook) {
+    SimSetTracing(false);
+    int runs = 0;
+    SimArmHook(2, [&] { runs++; });
+    hw_out8(0x3C8, 1);
+    hw_io_delay();
+    hw_in8(0x3CC);
+    EXPECT_TRUE(SimTrace().empty());
+    EXPECT_EQ(SimClock(), 3u);
+    EXPECT_EQ(runs, 1);
+    SimSetTracing(true);
+    hw_in8(0x3CC);
+    EXPECT_EQ(SimTrace().size(), 1u);
+    // A reset turns it on again.
+    SimSetTracing(false);
+    ASSERT_TRUE(SimReset("vga"));
+    hw_in8(0x3CC);
+    EXPECT_EQ(SimTrace().size(), 1u);
 }
 
 TEST_F(Sim, PhysicalMemoryBiosAndProfiles) {

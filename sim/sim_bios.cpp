@@ -1,0 +1,348 @@
+// sim_bios.cpp - the simulated video BIOS: standard mode sets, the Video
+// Seven extension functions of the Headland profiles and the VESA BIOS
+// Extensions of the vesa and port3cd profiles.
+//
+// A mode set writes the registers directly, as the BIOS's own code would:
+// those writes are not port accesses, so they are not traced and do not
+// advance the clock or the hook.
+#include "sim.h"
+
+#include "hw.h"
+#include "sim_internal.h"
+
+#include <cstring>
+
+namespace {
+
+using namespace sim_internal;
+
+constexpr uint16_t kVbeOk = 0x004F;
+constexpr uint16_t kVbeFailed = 0x014F;
+
+// CR00 to CR18 of each mode. Width, height and row pitch follow from CR01,
+// CR12 with the overflow bits in CR07, CR09 and CR13 (dword mode, CR14
+// bit 6), as SimScreenGeometry reads them.
+constexpr uint8_t kCrtcText[25] = {0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00,
+                                   0x4F, 0x0D, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
+                                   0x8F, 0x28, 0x1F, 0x96, 0xB9, 0xA3, 0xFF};
+// 320 x 200: 400 lines, each shown twice; 640 clocks of 2 per pixel.
+constexpr uint8_t kCrtc320x200[25] = {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00,
+                                      0x41, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
+                                      0x8F, 0x28, 0x40, 0x96, 0xB9, 0xA3, 0xFF};
+constexpr uint8_t kCrtc640x400[25] = {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00,
+                                      0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
+                                      0x8F, 0x50, 0x40, 0x96, 0xB9, 0xA3, 0xFF};
+constexpr uint8_t kCrtc640x480[25] = {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0x0B, 0x3E, 0x00,
+                                      0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xEA, 0x8E,
+                                      0xDF, 0x50, 0x40, 0xE7, 0x04, 0xA3, 0xFF};
+// 600 and 768 lines need bit 9 of the vertical registers (CR07 bit 6 for
+// the display end).
+constexpr uint8_t kCrtc800x600[25] = {0x7F, 0x63, 0x64, 0x82, 0x6B, 0x1B, 0x72, 0xF0, 0x00,
+                                      0x60, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x58, 0x8E,
+                                      0x57, 0x64, 0x40, 0x58, 0x71, 0xA3, 0xFF};
+constexpr uint8_t kCrtc1024x768[25] = {0xA3, 0x7F, 0x80, 0x86, 0x85, 0x96, 0x24, 0xF5, 0x00,
+                                       0x60, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x8E,
+                                       0xFF, 0x80, 0x40, 0xFF, 0x25, 0xA3, 0xFF};
+
+enum class Kind : uint8_t { Text, Mode13, Packed };
+
+struct Mode {
+    uint16_t number;
+    Kind kind;
+    uint16_t width, height;
+    const uint8_t *crtc;
+};
+
+constexpr Mode kText = {0x03, Kind::Text, 80, 25, kCrtcText};
+constexpr Mode kMode13 = {0x13, Kind::Mode13, 320, 200, kCrtc320x200};
+// The chips' own 256-colour modes.
+constexpr Mode kChipModes[] = {
+    {0x5E, Kind::Packed, 640, 400, kCrtc640x400}, // Paradise
+    {0x5F, Kind::Packed, 640, 480, kCrtc640x480}, // Cirrus
+    {0x60, Kind::Packed, 640, 400, kCrtc640x400}, // Ahead
+    {0x61, Kind::Packed, 640, 400, kCrtc640x400}, // Oak
+    {0x66, Kind::Packed, 640, 400, kCrtc640x400}, // Video Seven, through 6F05h
+    {0x78, Kind::Packed, 640, 400, kCrtc640x400}, // Chips and Technologies
+};
+constexpr Mode kVbeModes[] = {
+    {0x100, Kind::Packed, 640, 400, kCrtc640x400},
+    {0x101, Kind::Packed, 640, 480, kCrtc640x480},
+    {0x103, Kind::Packed, 800, 600, kCrtc800x600},
+    {0x105, Kind::Packed, 1024, 768, kCrtc1024x768},
+};
+
+uint16_t ChipMode() {
+    switch (g.chip) {
+    case Chip::Paradise:
+        return 0x5E;
+    case Chip::Cirrus:
+        return 0x5F;
+    case Chip::AheadA:
+    case Chip::AheadB:
+        return 0x60;
+    case Chip::Oak:
+        return 0x61;
+    case Chip::Chips1:
+    case Chip::Chips2:
+        return 0x78;
+    default:
+        return 0;
+    }
+}
+
+// The mode AH = 00h sets for mode number n, or null.
+const Mode *StandardMode(uint8_t n) {
+    if (n == 0x03) {
+        return &kText;
+    }
+    if (n == 0x13) {
+        return &kMode13;
+    }
+    for (const Mode &m : kChipModes) {
+        if (m.number == n && n == ChipMode()) {
+            return &m;
+        }
+    }
+    return nullptr;
+}
+
+bool Vbe() {
+    return g.chip == Chip::Vesa || g.chip == Chip::Port3cd;
+}
+
+const Mode *VbeMode(uint16_t n) {
+    for (const Mode &m : kVbeModes) {
+        if (m.number == n && (g.chip == Chip::Vesa || n == 0x101)) {
+            return &m;
+        }
+    }
+    return nullptr;
+}
+
+// The window layout the VESA BIOS reports for a mode. port3cd has one
+// 64 KB window through its segment register.
+struct VbeLayout {
+    uint16_t granularity_kb;
+    uint16_t bytes_per_line;
+    bool two_windows;
+};
+VbeLayout Layout(const Mode &m) {
+    if (g.chip != Chip::Vesa) {
+        return VbeLayout{64, m.width, false};
+    }
+    const uint16_t line = g.vesa.bytes_per_line < m.width ? m.width : g.vesa.bytes_per_line;
+    return VbeLayout{g.vesa.granularity_kb, line, g.vesa.two_windows};
+}
+
+// Programs the registers of mode m with rows of pitch bytes; clears video
+// memory unless keep; loads the default palette; puts the bank registers
+// back to 0.
+void SetMode(const Mode &m, uint16_t pitch, bool keep) {
+    Registers &r = g.regs;
+    const bool text = m.kind == Kind::Text;
+    static constexpr uint8_t kSeqText[5] = {0x03, 0x00, 0x03, 0x00, 0x02};
+    static constexpr uint8_t kSeqPacked[5] = {0x03, 0x01, 0x0F, 0x00, 0x0E};
+    static constexpr uint8_t kGcText[9] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0E, 0x00, 0xFF};
+    static constexpr uint8_t kGcPacked[9] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x05, 0x0F, 0xFF};
+    static constexpr uint8_t kAttrText[21] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14,
+                                              0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D,
+                                              0x3E, 0x3F, 0x0C, 0x00, 0x0F, 0x08, 0x00};
+    std::memcpy(r.seq.data.data(), text ? kSeqText : kSeqPacked, 5);
+    std::memcpy(r.gc.data.data(), text ? kGcText : kGcPacked, 9);
+    std::memcpy(r.crtc.data.data(), m.crtc, 25);
+    if (text) {
+        std::memcpy(r.attr.data(), kAttrText, 21);
+    } else {
+        for (uint8_t i = 0; i < 16; i++) {
+            r.attr[i] = i;
+        }
+        // Graphics; 8-bit pixels (two clocks per pixel) in mode 13h only.
+        r.attr[0x10] = m.kind == Kind::Mode13 ? 0x41 : 0x01;
+        r.attr[0x11] = 0x00;
+        r.attr[0x12] = 0x0F;
+        r.attr[0x13] = 0x00;
+        r.attr[0x14] = 0x00;
+        r.crtc.data[0x13] = uint8_t(pitch / 8);
+    }
+    r.attr_index = 0x20;
+    r.attr_data_next = false;
+    r.misc = text ? 0x67 : 0x63;
+    r.pel_mask = 0xFF;
+    r.dac = DefaultPalette();
+    r.dac_read_index = r.dac_write_index = 0;
+    r.dac_read_part = r.dac_write_part = 0;
+    r.dac_reading = false;
+    if (!keep) {
+        std::memset(g.video, 0, kSimVideoBytes);
+    }
+    ResetBankRegisters();
+    g.bios_mode = m.number;
+}
+
+void SetStandard(const Mode &m, bool keep) {
+    SetMode(m, m.kind == Kind::Text ? 0 : m.width, keep);
+}
+
+void Put16(uint8_t *p, uint16_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+
+void FillModeInfo(const Mode &m, uint8_t *block) {
+    const VbeLayout l = Layout(m);
+    std::memset(block, 0, 256);
+    Put16(block + 0x00, 0x001B);               // supported, extended information, colour, graphics
+    block[0x02] = l.two_windows ? 0x05 : 0x07; // window A: exists, (readable,) writable
+    block[0x03] = l.two_windows ? 0x03 : 0x00; // window B: exists, readable
+    Put16(block + 0x04, l.granularity_kb);
+    Put16(block + 0x06, 64);
+    Put16(block + 0x08, 0xA000);
+    Put16(block + 0x0A, l.two_windows ? 0xA000 : 0x0000);
+    Put16(block + 0x10, l.bytes_per_line);
+    Put16(block + 0x12, m.width);
+    Put16(block + 0x14, m.height);
+    block[0x16] = 8; // character cell
+    block[0x17] = 16;
+    block[0x18] = 1; // planes
+    block[0x19] = 8; // bits per pixel
+    block[0x1A] = 1; // banks
+    block[0x1B] = 4; // packed pixel
+    const uint32_t page = uint32_t(l.bytes_per_line) * m.height;
+    block[0x1D] = uint8_t(page >= kSimVideoBytes ? 0 : kSimVideoBytes / page - 1);
+    block[0x1E] = 1;
+}
+
+HW_INT10_RESULT Vesa(uint16_t ax, uint16_t bx, uint16_t dx) {
+    switch (ax) {
+    case 0x4F01:
+        return HW_INT10_RESULT{VbeMode(bx) ? kVbeOk : kVbeFailed, bx};
+    case 0x4F02: {
+        const Mode *m = VbeMode(bx & 0x7FFF);
+        if (m == nullptr) {
+            return HW_INT10_RESULT{kVbeFailed, bx};
+        }
+        SetMode(*m, Layout(*m).bytes_per_line, (bx & 0x8000) != 0);
+        return HW_INT10_RESULT{kVbeOk, bx};
+    }
+    case 0x4F03:
+        return HW_INT10_RESULT{kVbeOk, g.bios_mode};
+    case 0x4F05: {
+        const uint8_t function = uint8_t(bx >> 8), window = uint8_t(bx);
+        const bool two = g.chip == Chip::Vesa && g.vesa.two_windows;
+        if (function > 1 || window > (two ? 1 : 0)) {
+            return HW_INT10_RESULT{kVbeFailed, bx};
+        }
+        if (function == 0) {
+            if (g.chip == Chip::Vesa) {
+                g.regs.vbe_window[window] = dx;
+            } else {
+                // One window through the segment register: both nibbles.
+                g.regs.port_3cd = uint8_t((dx & 0x0F) * 0x11);
+            }
+            DecodeBank();
+        }
+        return HW_INT10_RESULT{kVbeOk, bx};
+    }
+    default:
+        return HW_INT10_RESULT{ax, bx};
+    }
+}
+
+} // namespace
+
+namespace sim_internal {
+
+// The standard VGA colours: 16 EGA colours, 16 greys, then 24 hues at three
+// saturations and three intensities; the last 8 entries black.
+const std::array<std::array<uint8_t, 3>, 256> &DefaultPalette() {
+    static const std::array<std::array<uint8_t, 3>, 256> palette = [] {
+        std::array<std::array<uint8_t, 3>, 256> p{};
+        static constexpr uint8_t kEga[16][3] = {
+            {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+            {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+            {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+        static constexpr uint8_t kGrey[16] = {0,  5,  8,  11, 14, 17, 20, 24,
+                                              28, 32, 36, 40, 45, 50, 56, 63};
+        // The five levels of each intensity and saturation, low to high.
+        static constexpr uint8_t kLevels[9][5] = {
+            {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+            {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+            {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
+        for (int i = 0; i < 16; i++) {
+            p[i] = {kEga[i][0], kEga[i][1], kEga[i][2]};
+            p[16 + i] = {kGrey[i], kGrey[i], kGrey[i]};
+        }
+        for (int group = 0; group < 9; group++) {
+            const uint8_t *l = kLevels[group];
+            // Around the colour wheel from blue through magenta, red,
+            // yellow, green and cyan; one channel moves per step.
+            int rgb[3] = {0, 0, 4};
+            const int moves[6][2] = {{0, +1}, {2, -1}, {1, +1}, {0, -1}, {2, +1}, {1, -1}};
+            int at = 32 + 24 * group;
+            for (const auto &move : moves) {
+                for (int step = 0; step < 4; step++) {
+                    p[at++] = {l[rgb[0]], l[rgb[1]], l[rgb[2]]};
+                    rgb[move[0]] += move[1];
+                }
+            }
+        }
+        return p;
+    }();
+    return palette;
+}
+
+} // namespace sim_internal
+
+using namespace sim_internal;
+
+HW_INT10_RESULT hw_int10(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
+    Ready();
+    g.int10.push_back(SimInt10Call{ax, bx, cx, dx});
+    const uint8_t ah = uint8_t(ax >> 8), al = uint8_t(ax);
+    if (ah == 0x00) {
+        if (const Mode *m = StandardMode(al & 0x7F)) {
+            SetStandard(*m, (al & 0x80) != 0);
+        }
+        return HW_INT10_RESULT{ax, bx};
+    }
+    const bool video7 = g.chip == Chip::Headland1 || g.chip == Chip::Headland2;
+    if (video7 && ax == 0x6F00) {
+        return HW_INT10_RESULT{ax, 0x5637}; // "V7"
+    }
+    if (video7 && ax == 0x6F07) {
+        return HW_INT10_RESULT{ax, uint16_t(g.chip == Chip::Headland1 ? 0x0070 : 0x0065)};
+    }
+    if (video7 && ax == 0x6F05) {
+        const uint8_t bl = uint8_t(bx);
+        if ((bl & 0x7F) == 0x66) {
+            SetStandard(kChipModes[4], (bl & 0x80) != 0);
+        }
+        return HW_INT10_RESULT{ax, bx};
+    }
+    if (ah == 0x4F && Vbe()) {
+        return Vesa(ax, bx, dx);
+    }
+    return HW_INT10_RESULT{ax, bx};
+}
+
+uint16_t hw_vbe_mode_info(uint16_t mode, uint8_t *buffer) {
+    Ready();
+    g.int10.push_back(SimInt10Call{0x4F01, 0, mode, 0});
+    if (!Vbe()) {
+        return 0x4F01;
+    }
+    const Mode *m = VbeMode(mode);
+    if (m == nullptr) {
+        return kVbeFailed;
+    }
+    FillModeInfo(*m, buffer);
+    return kVbeOk;
+}
+
+const std::vector<SimInt10Call> &SimInt10Calls() {
+    return g.int10;
+}
+
+uint16_t SimBiosMode() {
+    return g.bios_mode;
+}

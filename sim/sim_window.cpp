@@ -1,0 +1,158 @@
+// sim_window.cpp - video memory and the 64 KB window onto it.
+//
+// Video memory lives in a memfd. The window is a fixed address range onto
+// which pieces of that file are mapped (MAP_FIXED), so code reads and writes
+// the window with plain pointer accesses and a bank switch costs an mmap,
+// not a copy. A second mapping of the whole file gives tests direct access
+// to all of video memory.
+//
+// Each 32 KB half of the window (A0000-A7FFF, A8000-AFFFF) has a write base
+// and a read base in video memory. Only one of them can be mapped, so the
+// window shows the write bases; reads through the window see the write side
+// too, and the read bases are only reported.
+#include "sim.h"
+
+#include "hw.h"
+#include "sim_internal.h"
+
+#include <sys/mman.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+using namespace sim_internal;
+
+[[noreturn]] void Fail(const char *what) {
+    std::perror(what);
+    std::abort();
+}
+
+constexpr uint32_t kWindowPages = kSimWindowBytes / kPageBytes;
+constexpr uint32_t kHalfPages = kHalfBytes / kPageBytes;
+
+uint32_t PageOffset(const SimWindowMap &map, uint32_t page) {
+    return (map.write_base[page / kHalfPages] + page % kHalfPages * kPageBytes) % kSimVideoBytes;
+}
+
+uint64_t Nanos() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
+}
+
+// Maps the window page by page, joining pages that are contiguous in video
+// memory into one mmap (the usual case is one mmap for all 64 KB).
+// MAP_POPULATE faults the pages in here, so that the cost lands in the
+// measured switch rather than in the first accesses after it.
+void Remap(const SimWindowMap &map) {
+    const uint64_t start = Nanos();
+    uint32_t page = 0;
+    while (page < kWindowPages) {
+        const uint32_t offset = PageOffset(map, page);
+        uint32_t run = 1;
+        while (page + run < kWindowPages &&
+               PageOffset(map, page + run) == offset + run * kPageBytes) {
+            run++;
+        }
+        uint8_t *at = g.window + page * kPageBytes;
+        void *p = mmap(at, run * kPageBytes, PROT_READ | PROT_WRITE,
+                       MAP_SHARED | MAP_FIXED | MAP_POPULATE, g.fd, off_t(offset));
+        if (p != at) {
+            Fail("sim: mapping the video window");
+        }
+        page += run;
+    }
+    g.switch_nanos += Nanos() - start;
+    g.switches++;
+}
+
+} // namespace
+
+namespace sim_internal {
+
+void CreateMemory() {
+    g.fd = memfd_create("ras-sim-video", MFD_CLOEXEC);
+    if (g.fd < 0 || ftruncate(g.fd, kSimVideoBytes) != 0) {
+        Fail("sim: creating video memory");
+    }
+    void *all = mmap(nullptr, kSimVideoBytes, PROT_READ | PROT_WRITE, MAP_SHARED, g.fd, 0);
+    // The window's address range is reserved once and then only remapped.
+    void *win = mmap(nullptr, kSimWindowBytes, PROT_NONE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (all == MAP_FAILED || win == MAP_FAILED) {
+        Fail("sim: mapping video memory");
+    }
+    g.video = static_cast<uint8_t *>(all);
+    g.window = static_cast<uint8_t *>(win);
+    g.phys.assign(kPhysBytes, 0);
+}
+
+SimWindowMap LinearMap(uint32_t write_base, uint32_t read_base) {
+    return SimWindowMap{{write_base, write_base + kHalfBytes}, {read_base, read_base + kHalfBytes}};
+}
+
+void ShowWindow(const SimWindowMap &map) {
+    SimWindowMap m;
+    for (int h = 0; h < 2; h++) {
+        m.write_base[h] = map.write_base[h] % kSimVideoBytes & ~(kPageBytes - 1);
+        m.read_base[h] = map.read_base[h] % kSimVideoBytes & ~(kPageBytes - 1);
+    }
+    if (!g.frozen && (!g.mapped || m.write_base[0] != g.map.write_base[0] ||
+                      m.write_base[1] != g.map.write_base[1])) {
+        Remap(m);
+        g.mapped = true;
+    }
+    g.map = m;
+}
+
+} // namespace sim_internal
+
+using namespace sim_internal;
+
+uint8_t *hw_window() {
+    Ready();
+    return g.window;
+}
+
+uint8_t *SimVideo() {
+    Ready();
+    return g.video;
+}
+
+void SimSetBank(uint32_t n) {
+    Ready();
+    const uint32_t base = n % kSimBanks * kSimWindowBytes;
+    ShowWindow(LinearMap(base, base));
+}
+
+uint32_t SimBank() {
+    Ready();
+    return g.map.write_base[0] / kSimWindowBytes;
+}
+
+SimWindowMap SimWindow() {
+    Ready();
+    return g.map;
+}
+
+void SimFreezeWindow(bool frozen) {
+    Ready();
+    if (g.frozen && !frozen) {
+        g.frozen = false;
+        Remap(g.map);
+        return;
+    }
+    g.frozen = frozen;
+}
+
+uint64_t SimBankSwitches() {
+    return g.switches;
+}
+
+uint64_t SimBankSwitchNanos() {
+    return g.switch_nanos;
+}

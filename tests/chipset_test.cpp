@@ -1,0 +1,676 @@
+// Tests of the chipset driver modules RD14 (Tseng Labs ET4000, 640 x 400)
+// and RD08 (Cirrus Logic, 640 x 480) on the simulated adapter: the mode
+// set, refreshes and reads through the banked window with their clamping
+// and scaling, area wipe, line address, DAC, the bank register cache and a
+// refresh nested inside another one. Expected screens are computed here
+// from the 16.16 step formula, independently of the driver's walk.
+#include "hw.h"
+#include "module_loader.h"
+#include "raster.h"
+#include "sim.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kWidth = 640;
+
+struct ModuleCase {
+    const char *file;
+    const char *profile;
+    int32_t height;
+    uint16_t bank_step;
+    uint16_t mode_ax;        // the BIOS mode set
+    uint32_t cleared_banks;  // 64 KB banks that the module clears itself
+    bool bank_out16;         // GR09 through 0x3CE, else port 0x3CD
+    bool clear_with_irq_off; // banks cleared with interrupts disabled
+};
+
+void PrintTo(const ModuleCase &m, std::ostream *os) {
+    *os << m.file;
+}
+
+const ModuleCase kModules[] = {
+    {"RD14.DLL", "tseng", 400, 0x11, 0x0093, 4, false, false},
+    {"RD08.DLL", "cirrus", 480, 0x10, 0x00DF, 5, true, true},
+};
+
+// The bank value of one trace entry when it programs the module's bank
+// register, else -1.
+int32_t BankValue(const ModuleCase &m, const SimAccess &a) {
+    if (a.dir != SimDir::Out) {
+        return -1;
+    }
+    if (m.bank_out16) {
+        return a.port == 0x3CE && a.width == 16 && (a.value & 0xFF) == 0x09 ? a.value >> 8 : -1;
+    }
+    return a.port == 0x3CD && a.width == 8 ? a.value : -1;
+}
+
+std::vector<int32_t> BankWrites(const ModuleCase &m) {
+    std::vector<int32_t> out;
+    for (const SimAccess &a : SimTrace()) {
+        if (BankValue(m, a) >= 0) {
+            out.push_back(BankValue(m, a));
+        }
+    }
+    return out;
+}
+
+// An off-screen window filled with xorshift values from seed.
+struct Window {
+    int32_t width, height;
+    Bytes pixels;
+    RAS_WINDOW window;
+    Window(int32_t w, int32_t h, uint32_t seed)
+        : width(w), height(h),
+          pixels(size_t(w) * size_t(h)), window{pixels.data(), w - 1, h - 1, nullptr, nullptr} {
+        uint32_t x = seed;
+        for (uint8_t &p : pixels) {
+            p = uint8_t(XorShift32(x) >> 24);
+        }
+    }
+    Window(const Window &) = delete;
+    Window &operator=(const Window &) = delete;
+};
+
+int64_t Step(int64_t source, int64_t destination) {
+    return source * 65536 / destination;
+}
+
+// What a refresh of the w x h source at src (rows stride bytes apart) into
+// the screen rectangle leaves in video memory (screen rows are 640 bytes
+// from offset 0): clamped to the screen, scaled by the step formula.
+void ShowInto(Bytes &video, int32_t height, const uint8_t *src, int64_t stride, int32_t w,
+              int32_t h, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, kWidth - 1);
+    y1 = std::min(y1, height - 1);
+    if (x0 > x1 || y0 > y1) {
+        return;
+    }
+    const int32_t dw = x1 - x0 + 1, dh = y1 - y0 + 1;
+    const int64_t hs = Step(w, dw), vs = Step(h, dh);
+    for (int32_t k = 0; k < dh; k++) {
+        const uint8_t *row = src + (k * vs >> 16) * stride;
+        for (int32_t i = 0; i < dw; i++) {
+            video[size_t(y0 + k) * kWidth + size_t(x0 + i)] = row[i * hs >> 16];
+        }
+    }
+}
+
+Bytes Video() {
+    return Bytes(SimVideo(), SimVideo() + kSimVideoBytes);
+}
+
+// Compares all of video memory, reporting the first differing pixel.
+void ExpectVideo(const Bytes &expected) {
+    const uint8_t *video = SimVideo();
+    size_t bad = 0, first = 0;
+    for (size_t i = 0; i < kSimVideoBytes; i++) {
+        if (video[i] != expected[i] && bad++ == 0) {
+            first = i;
+        }
+    }
+    EXPECT_EQ(bad, 0u) << "first at offset " << first << " (x " << first % kWidth << ", y "
+                       << first / kWidth << "): " << int(video[first]) << " instead of "
+                       << int(expected[first]);
+}
+
+void FillVideo(uint8_t value) {
+    std::memset(SimVideo(), value, kSimVideoBytes);
+}
+
+class Chipset : public ::testing::TestWithParam<ModuleCase> {
+  protected:
+    LOADED_MODULE module{};
+    int32_t height = 0;
+
+    void SetUp() override {
+        const ModuleCase &m = GetParam();
+        height = m.height;
+        char error[256];
+        const std::string path = std::string(MODULE_DIR) + "/" + m.file;
+        ASSERT_NE(module_load(path.c_str(), &module, error, sizeof error), nullptr) << error;
+        RAS_register_driver(module.base);
+        ASSERT_TRUE(SimReset(m.profile)) << "no simulator profile " << m.profile;
+        RAS_init_driver();
+        SimClearTrace();
+    }
+    void TearDown() override { module_unload(&module); }
+};
+
+std::string ModuleName(const ::testing::TestParamInfo<ModuleCase> &info) {
+    return std::string(info.param.file, 4);
+}
+
+TEST_P(Chipset, InitSetsTheModeAndClearsMemory) {
+    const ModuleCase &m = GetParam();
+    ASSERT_TRUE(SimReset(m.profile));
+    uint32_t seed = 99;
+    for (uint32_t i = 0; i < kSimVideoBytes; i++) {
+        SimVideo()[i] = uint8_t(XorShift32(seed));
+    }
+    RAS_init_driver();
+
+    ASSERT_EQ(SimInt10Calls().size(), 1u);
+    EXPECT_EQ(SimInt10Calls()[0], (SimInt10Call{m.mode_ax, 0, 0, 0}));
+    const size_t cleared = size_t(m.cleared_banks) * kSimWindowBytes;
+    EXPECT_EQ(std::count(SimVideo(), SimVideo() + cleared, 0), ptrdiff_t(cleared));
+    // The banks are cleared in order and bank 0 is selected at the end.
+    std::vector<int32_t> expected_banks;
+    for (uint32_t k = 0; k < m.cleared_banks; k++) {
+        expected_banks.push_back(int32_t(k * m.bank_step));
+    }
+    expected_banks.push_back(0);
+    EXPECT_EQ(BankWrites(m), expected_banks);
+    EXPECT_EQ(SimBank(), 0u);
+    EXPECT_TRUE(SimIrqEnabled());
+
+    const SimScreen screen = SimScreenGeometry();
+    EXPECT_TRUE(screen.graphics);
+    EXPECT_FALSE(screen.blanked);
+    EXPECT_EQ(screen.width, kWidth);
+    EXPECT_EQ(screen.height, m.height);
+    EXPECT_EQ(screen.pitch, uint32_t(kWidth));
+    EXPECT_EQ(screen.start, 0u);
+
+    if (std::string(m.profile) == "tseng") {
+        const uint8_t attributes[21] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06,
+                                        0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D,
+                                        0x0E, 0x0F, 0x01, 0x00, 0x0F, 0x00, 0x00};
+        const uint8_t crtc[24] = {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F,
+                                  0x00, 0x40, 0x0D, 0x0E, 0x00, 0x00, 0x03, 0xC0,
+                                  0x9C, 0x8E, 0x8F, 0x50, 0x60, 0x96, 0xB9, 0xAB};
+        for (uint8_t i = 0; i < 21; i++) {
+            EXPECT_EQ(SimRegister(SimRegs::Attribute, i), attributes[i]) << "AR" << int(i);
+        }
+        for (uint8_t i = 0; i < 24; i++) {
+            EXPECT_EQ(SimRegister(SimRegs::Crtc, i), crtc[i]) << "CR" << int(i);
+        }
+    } else {
+        EXPECT_EQ(SimRegister(SimRegs::Graphics, 0x0B) & 1, 0);
+    }
+}
+
+// RD14 reprograms the controllers with interrupts disabled and clears its
+// banks with them enabled; RD08 clears with them disabled. An interrupt
+// raised at the first write of a sequence runs where they are enabled again.
+TEST_P(Chipset, InterruptsDuringInit) {
+    const ModuleCase &m = GetParam();
+    ASSERT_TRUE(SimReset(m.profile));
+    RAS_init_driver();
+    const std::vector<SimAccess> plain = SimTrace();
+    auto first = [&](auto match) {
+        return size_t(std::find_if(plain.begin(), plain.end(), match) - plain.begin());
+    };
+    auto last = [&](auto match) {
+        return plain.size() - 1 -
+               size_t(std::find_if(plain.rbegin(), plain.rend(), match) - plain.rbegin());
+    };
+    // Run init again with a hook after access number `after`; the number of
+    // accesses made when the hook runs.
+    auto hook_runs_at = [&](size_t after) {
+        EXPECT_TRUE(SimReset(m.profile));
+        size_t at = 0;
+        SimArmHook(uint32_t(after), [&at] { at = SimTrace().size(); });
+        RAS_init_driver();
+        return at;
+    };
+    ASSERT_TRUE(std::none_of(plain.begin(), plain.end(),
+                             [](const SimAccess &a) { return a.dir == SimDir::Delay; }));
+
+    const size_t second_clear =
+        first([&](const SimAccess &a) { return BankValue(m, a) == m.bank_step; });
+    const size_t unblank = last([](const SimAccess &a) { return a.port == 0x3C5; });
+    ASSERT_LT(second_clear, unblank);
+    EXPECT_EQ(hook_runs_at(second_clear + 1),
+              m.clear_with_irq_off ? unblank + 1 : second_clear + 1);
+
+    if (std::string(m.profile) == "tseng") {
+        const size_t attributes = first([](const SimAccess &a) { return a.port == 0x3C0; });
+        const size_t crtc = last([](const SimAccess &a) { return a.port == 0x3D4; });
+        ASSERT_LT(attributes, crtc);
+        EXPECT_EQ(hook_runs_at(attributes + 1), crtc + 1);
+    }
+}
+
+TEST_P(Chipset, ShutdownReturnsToTextMode) {
+    RAS_shutdown_driver();
+    ASSERT_FALSE(SimInt10Calls().empty());
+    EXPECT_EQ(SimInt10Calls().back(), (SimInt10Call{0x0003, 0, 0, 0}));
+    EXPECT_FALSE(SimScreenGeometry().graphics);
+    EXPECT_TRUE(SimTrace().empty()); // the bank state is left alone
+}
+
+// The clock ticks once per port access and a frame starts with its retrace,
+// so a wait for the start of a retrace ends at a frame boundary.
+TEST_P(Chipset, RetraceWaits) {
+    RAS_wait_vblank();
+    EXPECT_LT(SimClock() % kSimFrameTicks, kSimRetraceTicks);
+    SimClearTrace();
+    RAS_wait_vblank(); // already in retrace: one status read
+    const std::vector<SimAccess> again = SimTrace();
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[0].port, 0x3CC);
+    EXPECT_EQ(again[1].port, 0x3DA);
+
+    const uint64_t before = SimClock();
+    RAS_wait_vblank_leading();
+    EXPECT_EQ(SimClock() % kSimFrameTicks, 0u);
+    EXPECT_GT(SimClock(), before + kSimFrameTicks - kSimRetraceTicks);
+
+    // With monochrome addressing the status port is 0x3BA.
+    hw_out8(0x3C2, uint8_t(SimMiscOutput() & ~1));
+    SimClearTrace();
+    RAS_wait_vblank_leading();
+    EXPECT_EQ(SimTrace().back().port, 0x3BA);
+    EXPECT_EQ(SimClock() % kSimFrameTicks, 0u);
+}
+
+struct RefreshCase {
+    const char *name;
+    int32_t ww, wh;             // window size
+    bool pane;                  // through a pane of the window
+    int32_t px0, py0, px1, py1; // the pane
+    int32_t x0, y0, x1, y1;     // screen rectangle
+};
+
+TEST_P(Chipset, RefreshLeavesTheExpectedScreen) {
+    const int32_t h = height;
+    const RefreshCase cases[] = {
+        {"full screen, unscaled", 640, h, false, 0, 0, 0, 0, 0, 0, 639, h - 1},
+        {"clamped on every side, unscaled", 640, h, false, 0, 0, 0, 0, -10, -10, 700, h + 100},
+        {"doubled both ways", 320, h / 2, false, 0, 0, 0, 0, 0, 0, 639, h - 1},
+        {"halved both ways", 1280, 2 * h, false, 0, 0, 0, 0, 0, 0, 639, h - 1},
+        {"stretched vertically over rows 204 and 307", 200, 50, false, 0, 0, 0, 0, 100, 180, 299,
+         330},
+        {"stretched horizontally over row 102", 150, 40, false, 0, 0, 0, 0, 200, 90, 399, 129},
+        {"scaled both ways over row 204", 77, 33, false, 0, 0, 0, 0, 450, 190, 639, 230},
+        {"clamped left and top, scaled", 100, 100, false, 0, 0, 0, 0, -30, -20, 69, 79},
+        {"clamped right and bottom, scaled", 100, 100, false, 0, 0, 0, 0, 600, h - 50, 699, h + 49},
+        {"bottom rows, unscaled", 640, 100, false, 0, 0, 0, 0, 0, h - 100, 639, h - 1},
+        {"one pixel", 1, 1, false, 0, 0, 0, 0, 639, h - 1, 639, h - 1},
+        {"one pixel over the whole screen", 1, 1, false, 0, 0, 0, 0, 0, 0, 639, h - 1},
+        {"a source 32767 times wider", 32767, 1, false, 0, 0, 0, 0, 5, 5, 5, 5},
+        {"pane, unscaled over row 307", 300, 300, true, 20, 30, 219, 129, 50, 300, 249, 399},
+        {"pane clamped to its window", 40, 30, true, -10, -10, 49, 49, 300, 100, 339, 129},
+        {"pane scaled over the lower splits", 300, 200, true, 10, 10, 109, 59, 0, 300, 639, h - 1},
+        {"pane and screen both clamped", 64, 64, true, 50, 50, 80, 80, 630, -5, 660, 10},
+    };
+    uint32_t seed = 7;
+    for (const RefreshCase &k : cases) {
+        SCOPED_TRACE(k.name);
+        Window win(k.ww, k.wh, XorShift32(seed));
+        FillVideo(0x5A);
+        Bytes expected = Video();
+        if (k.pane) {
+            const RAS_PANE pane{&win.window, k.px0, k.py0, k.px1, k.py1};
+            RAS_pane_refresh(&pane, k.x0, k.y0, k.x1, k.y1);
+            const int32_t px0 = std::max(k.px0, 0), py0 = std::max(k.py0, 0);
+            const int32_t px1 = std::min(k.px1, k.ww - 1), py1 = std::min(k.py1, k.wh - 1);
+            ShowInto(expected, h, win.pixels.data() + py0 * k.ww + px0, k.ww, px1 - px0 + 1,
+                     py1 - py0 + 1, k.x0, k.y0, k.x1, k.y1);
+        } else {
+            RAS_window_refresh(&win.window, k.x0, k.y0, k.x1, k.y1);
+            ShowInto(expected, h, win.pixels.data(), k.ww, k.ww, k.wh, k.x0, k.y0, k.x1, k.y1);
+        }
+        ExpectVideo(expected);
+    }
+    // The doubled case once more against the plain statement of doubling.
+    Window small(320, h / 2, 5);
+    RAS_window_refresh(&small.window, 0, 0, 639, h - 1);
+    for (int32_t j = 0; j < h / 2; j += 17) {
+        for (int32_t i = 0; i < 320; i += 13) {
+            const uint8_t v = small.pixels[size_t(j * 320 + i)];
+            EXPECT_EQ(SimVideo()[(2 * j) * kWidth + 2 * i], v);
+            EXPECT_EQ(SimVideo()[(2 * j + 1) * kWidth + 2 * i + 1], v);
+        }
+    }
+}
+
+// Nothing visible, nothing sensible to scale, or nothing in the source: no
+// port access (so no bank change) and no byte written.
+TEST_P(Chipset, RefreshOfNothingTouchesNothing) {
+    const int32_t h = height;
+    Window win(40, 30, 3);
+    Window wide(32768, 1, 4);
+    RAS_WINDOW empty{win.pixels.data(), -1, 29, nullptr, nullptr};
+    struct Case {
+        const char *name;
+        const RAS_WINDOW *window;
+        bool pane;
+        int32_t px0, py0, px1, py1;
+        int32_t x0, y0, x1, y1;
+    } cases[] = {
+        {"x0 = 640", &win.window, false, 0, 0, 0, 0, 640, 0, 700, 10},
+        {"x1 = -1", &win.window, false, 0, 0, 0, 0, -100, 0, -1, 10},
+        {"y0 = height", &win.window, false, 0, 0, 0, 0, 0, h, 10, h + 5},
+        {"y1 = -1", &win.window, false, 0, 0, 0, 0, 0, -10, 10, -1},
+        {"inverted rectangle", &win.window, false, 0, 0, 0, 0, 10, 10, 5, 20},
+        {"window without pixels", &empty, false, 0, 0, 0, 0, 0, 0, 39, 29},
+        {"a source 32768 times wider", &wide.window, false, 0, 0, 0, 0, 5, 5, 5, 5},
+        {"pane right of its window", &win.window, true, 40, 0, 50, 10, 0, 0, 10, 10},
+        {"pane above its window", &win.window, true, 0, -20, 10, -1, 0, 0, 10, 10},
+        {"inverted pane", &win.window, true, 10, 0, 5, 10, 0, 0, 10, 10},
+        {"pane, screen rectangle off", &win.window, true, 0, 0, 39, 29, 0, h, 39, h + 29},
+    };
+    FillVideo(0x33);
+    const Bytes before = Video();
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        SimClearTrace();
+        if (k.pane) {
+            const RAS_PANE pane{const_cast<RAS_WINDOW *>(k.window), k.px0, k.py0, k.px1, k.py1};
+            RAS_pane_refresh(&pane, k.x0, k.y0, k.x1, k.y1);
+        } else {
+            RAS_window_refresh(k.window, k.x0, k.y0, k.x1, k.y1);
+        }
+        EXPECT_TRUE(SimTrace().empty());
+        ExpectVideo(before);
+    }
+}
+
+TEST_P(Chipset, WindowReadReturnsTheScreen) {
+    const int32_t h = height;
+    Window shown(640, h, 11);
+    RAS_window_refresh(&shown.window, 0, 0, 639, h - 1);
+    Window back(640, h, 12);
+    RAS_window_read(&back.window, 0, 0, 639, h - 1);
+    EXPECT_EQ(back.pixels, shown.pixels);
+
+    struct Case {
+        const char *name;
+        int32_t ww, wh;
+        int32_t x0, y0, x1, y1;
+    } cases[] = {
+        {"same size over row 102", 300, 20, 200, 95, 499, 114},
+        {"twice as tall: rows y0, y0 + 2, ...", 100, 50, 10, 95, 109, 194},
+        {"shrunk across the split of row 307", 50, 30, 100, 290, 299, 319},
+        {"enlarged both ways", 900, 20, 0, 200, 639, 209},
+        {"bottom right pixel", 3, 2, 639, h - 1, 639, h - 1},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        Window win(k.ww, k.wh, 13);
+        RAS_window_read(&win.window, k.x0, k.y0, k.x1, k.y1);
+        const int32_t dw = k.x1 - k.x0 + 1, dh = k.y1 - k.y0 + 1;
+        const int64_t hs = Step(dw, k.ww), vs = Step(dh, k.wh);
+        Bytes expected(win.pixels.size());
+        for (int32_t r = 0; r < k.wh; r++) {
+            for (int32_t i = 0; i < k.ww; i++) {
+                const int64_t y = k.y0 + (r * vs >> 16), x = k.x0 + (i * hs >> 16);
+                expected[size_t(r * k.ww + i)] = shown.pixels[size_t(y * kWidth + x)];
+            }
+        }
+        EXPECT_EQ(win.pixels, expected);
+    }
+
+    // A rectangle that leaves the screen reads nothing.
+    for (const int32_t x0 : {-1, 600}) {
+        Window win(20, 20, 14);
+        const Bytes before = win.pixels;
+        RAS_window_read(&win.window, x0, h - 10, x0 + 100, h + 9);
+        EXPECT_EQ(win.pixels, before);
+    }
+}
+
+TEST_P(Chipset, AreaWipe) {
+    const int32_t h = height;
+    struct Case {
+        int32_t x0, y0, x1, y1, color;
+    } cases[] = {
+        {250, 100, 599, 310, 0x1C3}, // over rows 102, 204 and 307; colour's low byte
+        {0, 0, 639, h - 1, 7},
+        {639, h - 1, 639, h - 1, 0xFF},
+        {600, h - 5, 700, h + 5, 0x11}, // reaching off the screen: its visible part
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << k.x0 << "," << k.y0 << "-" << k.x1 << "," << k.y1);
+        FillVideo(0x5A);
+        Bytes expected = Video();
+        for (int32_t y = k.y0; y <= std::min(k.y1, h - 1); y++) {
+            for (int32_t x = k.x0; x <= std::min(k.x1, 639); x++) {
+                expected[size_t(y * kWidth + x)] = uint8_t(k.color);
+            }
+        }
+        RAS_area_wipe(k.x0, k.y0, k.x1, k.y1, k.color);
+        ExpectVideo(expected);
+    }
+}
+
+TEST_P(Chipset, LineAddressAtTheSplitRows) {
+    const ModuleCase &m = GetParam();
+    struct Case {
+        int32_t x, y;
+        uint32_t offset;
+        int32_t bank; // in 64 KB banks
+        int32_t count;
+    } cases[] = {
+        {600, 102, 0x158, 1, 40},
+        {0, 102, 0xFF00, 0, 256},
+        {511, 204, 0xFFFF, 1, 1},
+        {512, 204, 0x0000, 2, 128},
+        {10, 0, 10, 0, 630},
+        {639, m.height - 1, uint32_t(m.height * kWidth - 1) & 0xFFFF, (m.height * kWidth - 1) >> 16,
+         1},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << "(" << k.x << ", " << k.y << ")");
+        RAS_bank_reset();
+        SimClearTrace();
+        uint8_t *address = nullptr;
+        int32_t count = -1;
+        RAS_line_address(k.x, k.y, &address, &count);
+        ASSERT_EQ(address, hw_window() + k.offset);
+        ASSERT_EQ(count, k.count);
+        EXPECT_EQ(BankWrites(m), std::vector<int32_t>{k.bank * m.bank_step});
+        // The bytes written there land at the pixel.
+        FillVideo(0);
+        std::memset(address, 0xEE, size_t(count));
+        const uint8_t *pixel = SimVideo() + k.y * kWidth + k.x;
+        EXPECT_EQ(std::count(pixel, pixel + count, 0xEE), count);
+        EXPECT_EQ(std::count(SimVideo(), SimVideo() + kSimVideoBytes, 0xEE), count);
+    }
+
+    // Null outputs: only the bank is selected.
+    RAS_bank_reset();
+    SimClearTrace();
+    RAS_line_address(600, 102, nullptr, nullptr);
+    EXPECT_EQ(BankWrites(m), std::vector<int32_t>{m.bank_step});
+    EXPECT_EQ(SimTrace().size(), 1u);
+
+    // Off the screen there is no pixel: null and 0, no bank change.
+    const std::pair<int32_t, int32_t> off_screen[] = {{640, 0}, {-1, 0}, {0, m.height}, {0, -1}};
+    for (const auto &[x, y] : off_screen) {
+        SimClearTrace();
+        uint8_t *address = hw_window();
+        int32_t count = -1;
+        RAS_line_address(x, y, &address, &count);
+        EXPECT_EQ(address, nullptr);
+        EXPECT_EQ(count, 0);
+        EXPECT_TRUE(SimTrace().empty());
+    }
+}
+
+TEST_P(Chipset, DacRoundTripKeepsTheInterruptState) {
+    const uint8_t rgb[3] = {1, 33, 63};
+    RAS_DAC_write(77, rgb);
+    const std::vector<SimAccess> write_trace = SimTrace();
+    uint8_t back[3] = {};
+    RAS_DAC_read(77, back);
+    EXPECT_EQ(std::vector<uint8_t>(back, back + 3), std::vector<uint8_t>(rgb, rgb + 3));
+    uint8_t entry[3] = {};
+    SimDacEntry(77, entry);
+    EXPECT_EQ(std::vector<uint8_t>(entry, entry + 3), std::vector<uint8_t>(rgb, rgb + 3));
+    EXPECT_TRUE(SimIrqEnabled());
+    const std::vector<SimAccess> expected = {{0x3C8, 77, SimDir::Out, 8}, {0, 0, SimDir::Delay, 0},
+                                             {0x3C9, 1, SimDir::Out, 8},  {0, 0, SimDir::Delay, 0},
+                                             {0x3C9, 33, SimDir::Out, 8}, {0, 0, SimDir::Delay, 0},
+                                             {0x3C9, 63, SimDir::Out, 8}};
+    EXPECT_EQ(write_trace, expected);
+
+    // Called with interrupts disabled, the DAC and bank-reset slots leave
+    // them disabled.
+    const bool was = hw_irq_off();
+    RAS_DAC_write(3, rgb);
+    EXPECT_FALSE(SimIrqEnabled());
+    RAS_DAC_read(3, back);
+    EXPECT_FALSE(SimIrqEnabled());
+    RAS_bank_reset();
+    EXPECT_FALSE(SimIrqEnabled());
+    hw_irq_restore(was);
+}
+
+TEST_P(Chipset, BankRegisterProgrammedOnlyWhenTheBankChanges) {
+    const ModuleCase &m = GetParam();
+    const int32_t splits = m.height == 400 ? 3 : 4; // rows 102, 204, 307 (and 409)
+    std::vector<int32_t> all;
+    for (int32_t k = 0; k <= splits; k++) {
+        all.push_back(k * m.bank_step);
+    }
+    Window full(640, m.height, 21);
+
+    // Right after init bank 0 is already selected.
+    RAS_window_refresh(&full.window, 0, 0, 639, m.height - 1);
+    EXPECT_EQ(BankWrites(m), std::vector<int32_t>(all.begin() + 1, all.end()));
+    EXPECT_EQ(SimTrace().size(), size_t(splits)); // no other port access
+
+    SimClearTrace();
+    RAS_bank_reset();
+    RAS_window_refresh(&full.window, 0, 0, 639, m.height - 1);
+    EXPECT_EQ(BankWrites(m), all);
+
+    // A small refresh inside bank 0: once after a reset, not again.
+    Window small(50, 50, 22);
+    SimClearTrace();
+    RAS_window_refresh(&small.window, 10, 10, 59, 59);
+    EXPECT_EQ(BankWrites(m), std::vector<int32_t>{0});
+    SimClearTrace();
+    RAS_window_refresh(&small.window, 10, 10, 59, 59);
+    EXPECT_TRUE(BankWrites(m).empty());
+    RAS_bank_reset();
+    RAS_window_refresh(&small.window, 10, 10, 59, 59);
+    EXPECT_EQ(BankWrites(m), std::vector<int32_t>{0});
+
+    // A read selects banks through the same cache.
+    Window back(640, m.height, 23);
+    SimClearTrace();
+    RAS_window_read(&back.window, 0, 0, 639, m.height - 1);
+    EXPECT_EQ(BankWrites(m), std::vector<int32_t>(all.begin() + 1, all.end()));
+}
+
+// A refresh run from an interrupt while a full-screen refresh of A is
+// copying. The interrupt comes at A's second bank write, which moves A to
+// bank 2 at row 204, x 512: everything below video offset 0x20000 is A's
+// already, everything from there on A writes after the nested call. So the
+// screen shows A, overlaid with B where B lies below that offset. The nested
+// call must program its first bank even when the cache names it already,
+// put bank 2 back when it leaves and not use A's line buffer.
+TEST_P(Chipset, NestedRefreshLeavesTheInterruptedOneIntact) {
+    const ModuleCase &m = GetParam();
+    const int32_t h = height;
+    struct Case {
+        const char *name;
+        int32_t aw;             // A's width (A is shown on the whole screen)
+        int32_t bw, bh;         // B's window
+        bool pane;              // B through the pane (-5, 10)-(bw - 1, 13)
+        int32_t x0, y0, x1, y1; // B's screen rectangle
+    } cases[] = {
+        // B moves to bank 2 itself and straddles the interrupt point.
+        {"unscaled A, B across the interrupt point", 640, 500, 11, false, 100, 200, 599, 210},
+        // A samples through its line buffer; B crosses the end of bank 0
+        // through its own and ends in bank 1.
+        {"scaled A, scaled pane B in bank 1", 320, 300, 40, true, 0, 100, 599, 103},
+        // B starts in bank 2, where A is; A writes over it afterwards.
+        {"unscaled A, B in A's bank", 640, 100, 10, false, 10, 210, 109, 219},
+    };
+    uint32_t seed = 31;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        Window a(k.aw, h, XorShift32(seed));
+        Window b(k.bw, k.bh, XorShift32(seed));
+        const RAS_PANE pane{&b.window, -5, 10, k.bw - 1, 13};
+        FillVideo(0);
+        RAS_init_driver();
+        SimClearTrace();
+
+        Bytes expected = Video();
+        ShowInto(expected, h, a.pixels.data(), k.aw, k.aw, h, 0, 0, 639, h - 1);
+        Bytes overlay = expected;
+        if (k.pane) {
+            ShowInto(overlay, h, b.pixels.data() + 10 * k.bw, k.bw, k.bw, 4, k.x0, k.y0, k.x1,
+                     k.y1);
+        } else {
+            ShowInto(overlay, h, b.pixels.data(), k.bw, k.bw, k.bh, k.x0, k.y0, k.x1, k.y1);
+        }
+        std::copy(overlay.begin(), overlay.begin() + 0x20000, expected.begin());
+
+        bool ran = false;
+        int32_t first_bank = -1;
+        SimArmHook(2, [&] {
+            ran = true;
+            const size_t start = SimTrace().size();
+            if (k.pane) {
+                RAS_pane_refresh(&pane, k.x0, k.y0, k.x1, k.y1);
+            } else {
+                RAS_window_refresh(&b.window, k.x0, k.y0, k.x1, k.y1);
+            }
+            first_bank = start < SimTrace().size() ? BankValue(m, SimTrace()[start]) : -1;
+        });
+        RAS_window_refresh(&a.window, 0, 0, 639, h - 1);
+        ASSERT_TRUE(ran);
+        EXPECT_EQ(first_bank, (k.y0 * kWidth + k.x0) / 0x10000 * m.bank_step);
+        ExpectVideo(expected);
+
+        // Afterwards the module is out of the nested state: a plain refresh
+        // of A shows A everywhere.
+        ShowInto(expected, h, a.pixels.data(), k.aw, k.aw, h, 0, 0, 639, h - 1);
+        RAS_window_refresh(&a.window, 0, 0, 639, h - 1);
+        ExpectVideo(expected);
+    }
+}
+
+TEST_P(Chipset, SavedScreenShowsTheWindowThroughTheDac) {
+    for (int32_t i = 0; i < 256; i++) {
+        const uint8_t rgb[3] = {uint8_t(i & 63), uint8_t((i * 7) & 63), uint8_t((255 - i) >> 2)};
+        RAS_DAC_write(i, rgb);
+    }
+    Window win(640, height, 41);
+    RAS_window_refresh(&win.window, 0, 0, 639, height - 1);
+
+    TempDir dir;
+    const std::string path = dir / "screen.png";
+    ASSERT_TRUE(SimSaveScreen(path.c_str()));
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&png, path.c_str())) << png.message;
+    png.format = PNG_FORMAT_RGB;
+    Bytes rgb(PNG_IMAGE_SIZE(png));
+    ASSERT_TRUE(png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) << png.message;
+    ASSERT_EQ(png.width, uint32_t(kWidth));
+    ASSERT_EQ(png.height, uint32_t(height));
+    size_t bad = 0;
+    for (size_t p = 0; p < win.pixels.size(); p++) {
+        uint8_t dac[3];
+        SimDacEntry(win.pixels[p], dac);
+        for (int c = 0; c < 3; c++) {
+            bad += rgb[3 * p + size_t(c)] != uint8_t(dac[c] << 2 | dac[c] >> 4);
+        }
+    }
+    EXPECT_EQ(bad, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, Chipset, ::testing::ValuesIn(kModules), ModuleName);
+
+} // namespace

@@ -1,0 +1,575 @@
+// Tests of the simulated chips: each profile's bank register as its driver
+// module programs it, the extension locks, and the answers to the chipset
+// signature tests.
+#include "hw.h"
+#include "sim.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void Out(uint16_t port, uint8_t index, uint8_t value) {
+    hw_out16(port, uint16_t(index | value << 8));
+}
+
+uint8_t In(uint16_t port, uint8_t index) {
+    hw_out8(port, index);
+    return hw_in8(uint16_t(port + 1));
+}
+
+// Read-modify-write of an indexed register: value = (value AND keep) OR set.
+void Modify(uint16_t port, uint8_t index, uint8_t keep, uint8_t set) {
+    hw_out8(port, index);
+    const uint8_t v = hw_in8(uint16_t(port + 1));
+    hw_out8(uint16_t(port + 1), uint8_t((v & keep) | set));
+}
+
+void SetMiscBit5(bool on) {
+    const uint8_t misc = hw_in8(0x3CC);
+    hw_out8(0x3C2, uint8_t(on ? misc | 0x20 : misc & ~0x20));
+}
+
+void ChipsExtensionsOn() {
+    hw_out8(0x46E8, 0x1E);
+    hw_out8(0x103, uint8_t(hw_in8(0x103) | 0x80));
+    hw_out8(0x46E8, 0x0E);
+}
+
+void ChipsExtensionsOff() {
+    hw_out8(0x46E8, 0x1E);
+    hw_out8(0x103, uint8_t(hw_in8(0x103) & ~0x80));
+    hw_out8(0x46E8, 0x0E);
+}
+
+SimWindowMap Linear(uint32_t write, uint32_t read) {
+    return SimWindowMap{{write, write + 0x8000}, {read, read + 0x8000}};
+}
+
+std::string Describe(const SimWindowMap &m) {
+    char text[96];
+    std::snprintf(text, sizeof text, "write %05X %05X read %05X %05X", m.write_base[0],
+                  m.write_base[1], m.read_base[0], m.read_base[1]);
+    return text;
+}
+
+struct BankCase {
+    const char *profile;
+    const char *what;
+    void (*select)();
+    SimWindowMap expected;
+};
+
+TEST(SimProfile, BankRegistersPlaceTheWindow) {
+    const BankCase cases[] = {
+        {"tseng", "third bank, 22h", [] { hw_out8(0x3CD, 0x22); }, Linear(0x20000, 0x20000)},
+        {"tseng", "write segment 1, read segment 3", [] { hw_out8(0x3CD, 0x31); },
+         Linear(0x10000, 0x30000)},
+        {"port3cd", "third bank, 22h", [] { hw_out8(0x3CD, 0x22); }, Linear(0x20000, 0x20000)},
+        {"cirrus", "GR0B bit 0 cleared, GR09 20h",
+         [] {
+             Modify(0x3CE, 0x0B, 0xFE, 0x00);
+             Out(0x3CE, 0x09, 0x20);
+         },
+         Linear(0x20000, 0x20000)},
+        // Dual paging as the chip comes up: the second half follows GR0A.
+        {"cirrus", "dual paging left on, GR09 20h", [] { Out(0x3CE, 0x09, 0x20); },
+         SimWindowMap{{0x20000, 0x00000}, {0x20000, 0x00000}}},
+        {"cirrus", "dual paging, GR0A 38h",
+         [] {
+             Out(0x3CE, 0x09, 0x20);
+             Out(0x3CE, 0x0A, 0x38);
+         },
+         SimWindowMap{{0x20000, 0x38000}, {0x20000, 0x38000}}},
+        {"cirrus", "16 KB units, GR09 09h",
+         [] {
+             Out(0x3CE, 0x0B, 0x20);
+             Out(0x3CE, 0x09, 0x09);
+         },
+         Linear(0x24000, 0x24000)},
+        {"headland-1", "bank 3: SRF9 1, Misc bit 5, SRF6 low nibble 0",
+         [] {
+             Out(0x3C4, 0x06, 0xEA);
+             Out(0x3C4, 0xF9, 0x01);
+             SetMiscBit5(true);
+             hw_out8(0x3C4, 0xF6);
+             const uint16_t v = hw_in16(0x3C4);
+             hw_out16(0x3C4, uint16_t((v & 0xF0FF) | 0x00F6));
+         },
+         Linear(0x30000, 0x30000)},
+        {"headland-1", "SRF6 05h: bank 4 both ways",
+         [] {
+             Out(0x3C4, 0x06, 0xEA);
+             Out(0x3C4, 0xF6, 0x05);
+         },
+         Linear(0x40000, 0x40000)},
+        {"headland-1", "SRF6 08h: read bank 8",
+         [] {
+             Out(0x3C4, 0x06, 0xEA);
+             Out(0x3C4, 0xF6, 0x08);
+         },
+         Linear(0x00000, 0x80000)},
+        {"headland-2", "SRE8 high nibble 2",
+         [] {
+             Out(0x3C4, 0x06, 0xEA);
+             Out(0x3C4, 0xE8, 0x07);
+             hw_out8(0x3C4, 0xE8);
+             const uint16_t v = hw_in16(0x3C4);
+             hw_out16(0x3C4, uint16_t((v & 0x0FFF) | 0x2000));
+         },
+         Linear(0x20000, 0x20000)},
+        {"ahead-a", "bank 2: Misc bit 5 set, GR0D 1",
+         [] {
+             Out(0x3CE, 0x0F, 0x20);
+             SetMiscBit5(true);
+             Modify(0x3CE, 0x0D, 0xF8, 0x01);
+         },
+         Linear(0x20000, 0x20000)},
+        {"ahead-a", "bank 3: Misc bit 5 clear, GR0D 1",
+         [] {
+             Out(0x3CE, 0x0F, 0x20);
+             SetMiscBit5(false);
+             Modify(0x3CE, 0x0D, 0xF8, 0x01);
+         },
+         Linear(0x30000, 0x30000)},
+        {"ahead-b", "GR0D 02h",
+         [] {
+             Out(0x3CE, 0x0F, 0x20);
+             Out(0x3CE, 0x0D, 0x02);
+         },
+         Linear(0x20000, 0x20000)},
+        {"chips-1", "XR10 20h",
+         [] {
+             ChipsExtensionsOn();
+             Out(0x3D6, 0x10, 0x20);
+         },
+         Linear(0x20000, 0x20000)},
+        {"chips-1", "XR10 21h, 4 KB units",
+         [] {
+             ChipsExtensionsOn();
+             Out(0x3D6, 0x10, 0x21);
+         },
+         Linear(0x21000, 0x21000)},
+        {"chips-1", "mono addressing: XR at 0x3B6",
+         [] {
+             hw_out8(0x3C2, uint8_t(hw_in8(0x3CC) & ~1));
+             ChipsExtensionsOn();
+             Out(0x3D6, 0x10, 0x50); // not decoded
+             Out(0x3B6, 0x10, 0x20);
+         },
+         Linear(0x20000, 0x20000)},
+        {"chips-2", "XR0B 02h",
+         [] {
+             ChipsExtensionsOn();
+             Out(0x3D6, 0x10, 0x20); // not the second kind's bank register
+             Out(0x3D6, 0x0B, 0x02);
+         },
+         Linear(0x20000, 0x20000)},
+        {"oak", "register 11h 22h", [] { Out(0x3DE, 0x11, 0x22); }, Linear(0x20000, 0x20000)},
+        {"oak", "write bank 1, read bank 3", [] { Out(0x3DE, 0x11, 0x31); },
+         Linear(0x10000, 0x30000)},
+        {"paradise", "GR0B bit 3 cleared, GR09 5",
+         [] {
+             Out(0x3CE, 0x0F, 0x05);
+             Modify(0x3CE, 0x0B, 0xF7, 0x00);
+             Out(0x3CE, 0x09, 0x05);
+         },
+         Linear(0x05000, 0x05000)},
+        {"paradise", "GR0B bit 3 left on, GR09 5",
+         [] {
+             Out(0x3CE, 0x0F, 0x05);
+             Out(0x3CE, 0x09, 0x05);
+         },
+         SimWindowMap{{0x05000, 0x00000}, {0x05000, 0x00000}}},
+    };
+    for (const BankCase &c : cases) {
+        SCOPED_TRACE(std::string(c.profile) + ": " + c.what);
+        ASSERT_TRUE(SimReset(c.profile));
+        c.select();
+        const SimWindowMap m = SimWindow();
+        EXPECT_EQ(Describe(m), Describe(c.expected));
+        // Bytes written through the window land at the write bases.
+        uint8_t *w = hw_window();
+        w[0x0010] = 0xA1;
+        w[0x8010] = 0xB2;
+        EXPECT_EQ(SimVideo()[c.expected.write_base[0] + 0x10], 0xA1);
+        EXPECT_EQ(SimVideo()[c.expected.write_base[1] + 0x10], 0xB2);
+    }
+}
+
+TEST(SimProfile, SetBankHoldsUntilTheBankRegisterIsWritten) {
+    ASSERT_TRUE(SimReset("tseng"));
+    SimSetBank(5);
+    hw_out8(0x3C4, 0x02); // other registers leave the override alone
+    hw_out8(0x3C5, 0x0F);
+    EXPECT_EQ(SimBank(), 5u);
+    hw_out8(0x3CD, 0x22);
+    EXPECT_EQ(SimBank(), 2u);
+
+    // The window moves only when the mapping it shows changes; the time
+    // it takes is counted.
+    const uint64_t switches = SimBankSwitches();
+    hw_out8(0x3CD, 0x22);
+    hw_out8(0x3CD, 0x32); // read segment only
+    EXPECT_EQ(SimBankSwitches(), switches);
+    EXPECT_EQ(SimWindow().read_base[0], 0x30000u);
+    hw_out8(0x3CD, 0x33);
+    EXPECT_EQ(SimBankSwitches(), switches + 1);
+    EXPECT_GT(SimBankSwitchNanos(), 0u);
+    ASSERT_TRUE(SimReset("tseng"));
+    EXPECT_EQ(SimBankSwitches(), 0u);
+}
+
+// Registers behind each chip's lock: ignored and unreadable while locked,
+// in reach once unlocked.
+struct LockCase {
+    const char *profile;
+    void (*lock)();
+    void (*unlock)();
+    void (*write)(); // writes 5Ah to the guarded register
+    uint8_t (*read)();
+};
+
+TEST(SimProfile, LocksGuardTheExtensionRegisters) {
+    const LockCase cases[] = {
+        {"headland-1", [] { Out(0x3C4, 0x06, 0xAE); }, [] { Out(0x3C4, 0x06, 0xEA); },
+         [] { Out(0x3C4, 0xE0, 0x5A); }, [] { return In(0x3C4, 0xE0); }},
+        {"headland-2", [] { Out(0x3C4, 0x06, 0x00); }, [] { Out(0x3C4, 0x06, 0xEA); },
+         [] { Out(0x3C4, 0xE8, 0x5A); }, [] { return In(0x3C4, 0xE8); }},
+        {"paradise", [] { Out(0x3CE, 0x0F, 0x00); }, [] { Out(0x3CE, 0x0F, 0x05); },
+         [] { Out(0x3CE, 0x0E, 0x5A); }, [] { return In(0x3CE, 0x0E); }},
+        {"paradise", [] { Out(0x3C4, 0x06, 0x00); }, [] { Out(0x3C4, 0x06, 0x48); },
+         [] { Out(0x3D4, 0x2B, 0x5A); }, [] { return In(0x3D4, 0x2B); }},
+        {"paradise", [] { Out(0x3C4, 0x06, 0x00); }, [] { Out(0x3C4, 0x06, 0x48); },
+         [] { Out(0x3C4, 0x12, 0x5A); }, [] { return In(0x3C4, 0x12); }},
+        {"chips-1", ChipsExtensionsOff, ChipsExtensionsOn, [] { Out(0x3D6, 0x3A, 0x5A); },
+         [] { return In(0x3D6, 0x3A); }},
+    };
+    for (const LockCase &c : cases) {
+        SCOPED_TRACE(c.profile);
+        ASSERT_TRUE(SimReset(c.profile));
+        c.lock();
+        c.write();
+        EXPECT_EQ(c.read(), 0xFF);
+        c.unlock();
+        EXPECT_NE(c.read(), 0x5A);
+        c.write();
+        EXPECT_EQ(c.read(), 0x5A);
+        c.lock();
+        EXPECT_EQ(c.read(), 0xFF);
+    }
+
+    // Ahead: GR0C and GR0D stay readable but take writes only while GR0F
+    // bit 5 is set; GR0F keeps the high nibble written over the version.
+    for (const auto &[profile, version] :
+         {std::pair{"ahead-a", 0x00}, std::pair{"ahead-b", 0x01}}) {
+        SCOPED_TRACE(profile);
+        ASSERT_TRUE(SimReset(profile));
+        Out(0x3CE, 0x0D, 0x03);
+        EXPECT_EQ(In(0x3CE, 0x0D), 0x00);
+        Out(0x3CE, 0x0F, 0x2F);
+        EXPECT_EQ(In(0x3CE, 0x0F), 0x20 | version);
+        Out(0x3CE, 0x0D, 0x03);
+        EXPECT_EQ(In(0x3CE, 0x0D), 0x03);
+    }
+
+    // Cirrus: SR06 answers 12h once unlocked, 0Fh otherwise.
+    ASSERT_TRUE(SimReset("cirrus"));
+    EXPECT_EQ(In(0x3C4, 0x06), 0x0F);
+    Out(0x3C4, 0x06, 0x12);
+    EXPECT_EQ(In(0x3C4, 0x06), 0x12);
+    Out(0x3C4, 0x06, 0x13);
+    EXPECT_EQ(In(0x3C4, 0x06), 0x0F);
+
+    // Chips and Technologies: the set-up registers answer only in set-up
+    // mode; the version register is read-only.
+    ASSERT_TRUE(SimReset("chips-2"));
+    EXPECT_EQ(hw_in8(0x104), 0xFF);
+    hw_out8(0x46E8, 0x1E);
+    EXPECT_EQ(hw_in8(0x104), 0xA5);
+    hw_out8(0x103, 0x80);
+    EXPECT_EQ(hw_in8(0x103), 0x80);
+    hw_out8(0x46E8, 0x0E);
+    EXPECT_EQ(hw_in8(0x103), 0xFF);
+    Out(0x3D6, 0x00, 0x10);
+    EXPECT_EQ(In(0x3D6, 0x00), 0x50);
+    EXPECT_EQ(SimRegister(SimRegs::Extension, 0x0B), 0x00);
+
+    // Tseng: AR16 bit 4 moves only with the key; the other bits always.
+    ASSERT_TRUE(SimReset("tseng"));
+    auto write_ar16 = [](uint8_t v) {
+        hw_in8(0x3DA);
+        hw_in8(0x3BA);
+        hw_out8(0x3C0, 0x16);
+        hw_out8(0x3C0, v);
+    };
+    write_ar16(0x13);
+    EXPECT_EQ(SimRegister(SimRegs::Attribute, 0x16), 0x03);
+    hw_out8(0x3BF, 0x03);
+    hw_out8(0x3D8, 0xA0);
+    write_ar16(0x13);
+    EXPECT_EQ(SimRegister(SimRegs::Attribute, 0x16), 0x13);
+    hw_out8(0x3D8, 0x29); // key off
+    write_ar16(0x01);
+    EXPECT_EQ(SimRegister(SimRegs::Attribute, 0x16), 0x11);
+    // With mono addressing the key's second half goes to 0x3B8.
+    hw_out8(0x3C2, 0x62);
+    hw_out8(0x3BF, 0x03);
+    hw_out8(0x3D8, 0xA0);
+    write_ar16(0x00);
+    EXPECT_EQ(SimRegister(SimRegs::Attribute, 0x16), 0x10);
+    hw_out8(0x3B8, 0xA0);
+    write_ar16(0x00);
+    EXPECT_EQ(SimRegister(SimRegs::Attribute, 0x16), 0x00);
+}
+
+// The chipset probe's tests, in its order, as a probe module makes them.
+uint16_t CrtcBase() {
+    return (hw_in8(0x3CC) & 1) ? 0x3D0 : 0x3B0;
+}
+
+uint16_t AheadTest() {
+    Out(0x3CE, 0x0F, 0x20);
+    hw_io_delay();
+    hw_io_delay();
+    hw_io_delay();
+    const uint8_t v = In(0x3CE, 0x0F);
+    return v == 0x20 || v == 0x21 ? v : 0;
+}
+
+uint16_t Video7Test() {
+    if (hw_int10(0x6F00, 0, 0, 0).bx != 0x5637) {
+        return 0;
+    }
+    return hw_int10(0x6F07, 0, 0, 0).bx;
+}
+
+// Only the Paradise profile's ROM has the text, and its CR2B reads back, so
+// the probe's further SR12/SR10 tests are never reached here.
+uint16_t ParadiseTest() {
+    if (hw_phys_read(0xC007D, 2) != 0x4756 || hw_phys_read(0xC007F, 2) != 0x3D41) {
+        return 0;
+    }
+    const uint16_t cr = uint16_t(CrtcBase() + 4);
+    Out(0x3CE, 0x0F, 0x05);
+    Out(0x3C4, 0x06, 0x48);
+    const uint8_t saved = In(cr, 0x2B);
+    Out(cr, 0x2B, 0xAA);
+    const uint16_t result = In(cr, 0x2B) == 0xAA ? 1 : 0;
+    Out(cr, 0x2B, saved);
+    Out(0x3CE, 0x0F, 0x00);
+    Out(0x3C4, 0x06, 0x00);
+    return result;
+}
+
+uint16_t S3Test() {
+    const uint16_t cr = uint16_t(CrtcBase() + 4);
+    Out(cr, 0x38, 0x48);
+    Out(cr, 0x30, 0x00);
+    const uint8_t v = In(cr, 0x30);
+    return v == 0x81 || v == 0x82 || v == 0x90 || v == 0xA0 ? v : 0;
+}
+
+uint16_t OakTest() {
+    hw_out8(0x3DE, 0x1A);
+    const uint8_t v = hw_in8(0x3DE);
+    if (v == 0x5A || v == 0x7A || v == 0xBA) {
+        return (In(0x3DE, 0x0D) & 0x80) ? 0x80 : 1;
+    }
+    return (v & 0xF0) == 0x10 ? 0x87 : 0;
+}
+
+uint16_t AtiTest() {
+    const char digits[] = "761295520";
+    for (uint32_t i = 0; i < 9; i++) {
+        if (hw_phys_read(0xC0031 + i, 1) != uint8_t(digits[i])) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+uint16_t CirrusTest() {
+    Out(0x3C4, 0x06, 0x12);
+    if (In(0x3C4, 0x06) != 0x12) {
+        return 0;
+    }
+    return In(0x3D4, 0x27) != 0x8A ? 3 : 0;
+}
+
+uint16_t Sr07Test() {
+    const uint8_t v = In(0x3C4, 0x07);
+    if ((v & 0xE0) != 0x20) {
+        return 0;
+    }
+    Out(0x3C4, 0x07, v & 0x1F);
+    return (In(0x3C4, 0x07) & 0xE0) == 0x20 ? 1 : 0;
+}
+
+uint16_t ChipsTest() {
+    hw_out8(0x46E8, 0x1E);
+    if (hw_in8(0x104) != 0xA5) {
+        hw_out8(0x46E8, 0x0E);
+        return 0;
+    }
+    hw_out8(0x103, uint8_t(hw_in8(0x103) | 0x80));
+    hw_out8(0x46E8, 0x0E);
+    const uint16_t xr = uint16_t(CrtcBase() + 6);
+    switch (In(xr, 0x00) >> 4) {
+    case 5:
+    case 2:
+        return 1;
+    case 4:
+    case 3:
+        return 2;
+    case 1: {
+        const uint8_t saved = In(xr, 0x3A);
+        Out(xr, 0x3A, 0xAA);
+        const uint8_t back = In(xr, 0x3A);
+        Out(xr, 0x3A, saved);
+        return back == 0xAA ? 2 : 1;
+    }
+    default:
+        hw_out8(0x46E8, 0x0E);
+        return 0;
+    }
+}
+
+// Only the ROM search: no profile's ROM names the chip, so the register
+// test that follows a match is never reached here.
+uint16_t TridentTest() {
+    for (uint32_t at = 0; at < 512; at++) {
+        if ((hw_phys_read(0xC0000 + at, 4) | 0x20202020) == 0x64697274 && // "trid"
+            (hw_phys_read(0xC0003 + at, 4) | 0x20202020) == 0x746E6564) { // "dent"
+            return 1;
+        }
+    }
+    return 0;
+}
+
+uint16_t TsengTest() {
+    const uint16_t status = uint16_t(CrtcBase() + 0x0A);
+    while (hw_in8(status) & 0x08) {
+    }
+    while (!(hw_in8(status) & 0x08)) {
+    }
+    hw_out8(0x3BF, 0x03);
+    hw_out8((hw_in8(0x3CC) & 1) ? 0x3D8 : 0x3B8, 0xA0);
+    auto select = [] {
+        hw_in8(0x3DA);
+        hw_out8(0x3C0, 0x16);
+    };
+    select();
+    const uint8_t v = hw_in8(0x3C1);
+    select();
+    hw_out8(0x3C0, uint8_t(v ^ 0x10));
+    select();
+    const uint8_t r = hw_in8(0x3C1);
+    select();
+    hw_out8(0x3C0, v);
+    hw_in8(0x3DA);
+    hw_out8(0x3C0, 0x20);
+    return r == (v ^ 0x10) ? 1 : 0;
+}
+
+uint16_t VesaTest() {
+    const HW_INT10_RESULT r = hw_int10(0x4F03, 0, 0, 0);
+    return (r.ax & 0xFF) == 0x4F ? r.ax : 0;
+}
+
+uint16_t VesaModeTest(uint16_t mode) {
+    uint8_t info[256];
+    const uint16_t ax = hw_vbe_mode_info(mode, info);
+    return ax == 0x004F ? ax : 0;
+}
+
+constexpr size_t kTests = 14;
+
+std::array<uint16_t, kTests> RunProbeTests() {
+    return {AheadTest(), Video7Test(), ParadiseTest(),      S3Test(),           OakTest(),
+            AtiTest(),   CirrusTest(), Sr07Test(),          ChipsTest(),        TridentTest(),
+            TsengTest(), VesaTest(),   VesaModeTest(0x100), VesaModeTest(0x101)};
+}
+
+// The probe's decision on the results: the first rule that fires.
+std::string Answer(const std::array<uint16_t, kTests> &r) {
+    const uint8_t v7 = uint8_t(r[1]), oak = uint8_t(r[4]), trident = uint8_t(r[9]);
+    if (r[0] == 0x20 || r[0] == 0x21) {
+        return r[0] == 0x20 ? "RD06" : "RD13";
+    }
+    if (r[1] != 0) {
+        return v7 >= 0x60 && v7 <= 0x6F ? "RD07" : "RD05";
+    }
+    if (r[2] != 0) {
+        return "RD15";
+    }
+    if (r[3] != 0) {
+        return "RD03";
+    }
+    if (r[4] != 0) {
+        return oak == 0x87 ? "RD12" : oak == 0x01 ? "RD00" : "RD18";
+    }
+    if (r[5] != 0) {
+        return "RD17";
+    }
+    if (r[6] != 0) {
+        return "RD08";
+    }
+    if (r[7] != 0) {
+        return "RD03";
+    }
+    if (r[8] == 1 || r[8] == 2) {
+        return r[8] == 1 ? "RD11" : "RD10";
+    }
+    if (r[9] != 0) {
+        return trident == 0x01 ? "RD00" : "RD16";
+    }
+    if (r[10] != 0) {
+        return "RD14";
+    }
+    if (r[11] == 0) {
+        return "RD00";
+    }
+    if (r[12] != 0) {
+        return "RD04";
+    }
+    return r[13] != 0 ? "RD03" : "RD00";
+}
+
+TEST(SimProfile, SignatureTestsFindEachChipAndNothingOnPlainVga) {
+    struct Case {
+        const char *profile;
+        // Ahead, V7, Paradise, S3, Oak, ATI, Cirrus, SR07, C&T, Trident,
+        // Tseng, VESA, VESA 100h, VESA 101h
+        std::array<uint16_t, kTests> results;
+        const char *answer;
+    };
+    const Case cases[] = {
+        {"vga", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "RD00"},
+        {"ahead-a", {0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "RD06"},
+        {"ahead-b", {0x21, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "RD13"},
+        {"headland-1", {0, 0x70, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "RD05"},
+        {"headland-2", {0, 0x65, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "RD07"},
+        {"paradise", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "RD15"},
+        {"oak", {0, 0, 0, 0, 0x87, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "RD12"},
+        {"cirrus", {0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0}, "RD08"},
+        {"chips-1", {0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0}, "RD10"},
+        {"chips-2", {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}, "RD11"},
+        {"tseng", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}, "RD14"},
+        {"vesa", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x4F, 0x4F, 0x4F}, "RD04"},
+        {"port3cd", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x4F, 0, 0x4F}, "RD03"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.profile);
+        ASSERT_TRUE(SimReset(c.profile));
+        const std::array<uint16_t, kTests> results = RunProbeTests();
+        EXPECT_EQ(results, c.results);
+        EXPECT_EQ(Answer(results), c.answer);
+    }
+}
+
+} // namespace
