@@ -17,6 +17,28 @@ std::string ModulePath(const char *name) {
     return std::string(MODULE_DIR) + "/" + name;
 }
 
+// The loader refuses what is not a module, with a reason, and leaves the
+// record empty.
+TEST(Module, LoaderRefusesWhatIsNotAModule) {
+    struct Case {
+        std::string path;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {ModulePath("RD99.DLL"), "cannot load module"},
+        {SIM_LIBRARY_PATH, "exports no image"}, // a shared object, but no module
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        LOADED_MODULE m{reinterpret_cast<void *>(1), reinterpret_cast<uint8_t *>(1)};
+        char error[512] = "";
+        EXPECT_EQ(module_load(c.path.c_str(), &m, error, sizeof error), nullptr);
+        EXPECT_NE(std::strstr(error, c.reason), nullptr) << error;
+        EXPECT_EQ(m.handle, nullptr);
+        EXPECT_EQ(m.base, nullptr);
+    }
+}
+
 TEST(Module, ImageLayoutFromItsBase) {
     for (const char *name : {"RD08.DLL", "RD14.DLL"}) {
         SCOPED_TRACE(name);

@@ -369,3 +369,23 @@ TEST_F(Sim, PhysicalMemoryBiosAndProfiles) {
 }
 
 } // namespace
+
+TEST(SimFreeze, FrozenWindowStaysWhileBankWritesAreDecoded) {
+    ASSERT_TRUE(SimReset("tseng"));
+    uint8_t *w = hw_window();
+    SimFreezeWindow(true);
+    hw_out8(0x3CD, 0x22);
+    EXPECT_EQ(SimWindow().write_base[0], 2 * kSimWindowBytes); // decoded
+    w[5] = 0x99;
+    EXPECT_EQ(SimVideo()[5], 0x99); // but the window still shows bank 0
+    EXPECT_EQ(SimBankSwitches(), 0u);
+    SimFreezeWindow(false);
+    w[5] = 0x42;
+    EXPECT_EQ(SimVideo()[2 * kSimWindowBytes + 5], 0x42);
+    // A reset unfreezes.
+    SimFreezeWindow(true);
+    ASSERT_TRUE(SimReset("tseng"));
+    hw_out8(0x3CD, 0x11);
+    w[0] = 0x17;
+    EXPECT_EQ(SimVideo()[kSimWindowBytes], 0x17);
+}
