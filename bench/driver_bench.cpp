@@ -243,10 +243,11 @@ class ShareReporter : public benchmark::ConsoleReporter {
 
     void Finalize() override {
         std::printf("\nDriver share of a full-screen unscaled refresh (medians of repetitions)\n");
-        std::printf("%-6s %11s %11s %11s %11s %11s %9s %9s %6s\n", "module", "refresh", "remapping",
-                    "difference", "frozen", "memcpy", "share", "share", "banks");
-        std::printf("%-6s %11s %11s %11s %11s %11s %9s %9s %6s\n", "", "", "", "", "", "", "frozen",
-                    "diff.", "");
+        std::printf("%-6s %11s %11s %11s %11s %11s %11s %9s %9s %6s\n", "module", "refresh",
+                    "remapping", "difference", "memcpy", "frozen", "memcpy 64K", "share", "share",
+                    "banks");
+        std::printf("%-6s %11s %11s %11s %11s %11s %11s %9s %9s %6s\n", "", "", "", "", "", "",
+                    "wrapped", "diff.", "frozen", "");
         for (const Module &m : g_modules) {
             const std::string base = std::string(m.name).substr(0, 4) + "/";
             auto refresh = samples_.find(base + "refresh_unscaled");
