@@ -19,8 +19,12 @@ CHIPSET_STATE &state() {
     return module_image.state;
 }
 
+int32_t rows() {
+    return module_image.info.height;
+}
+
 int32_t last_row() {
-    return chipset_module.height - 1;
+    return rows() - 1;
 }
 
 // Where screen pixel (x, y) is: the bank value that holds it, its offset in
@@ -363,7 +367,7 @@ void chipset_init_driver() {
 
     uint16_t offset = 0;
     uint16_t bank = 0;
-    for (int32_t row = 0; row < chipset_module.height; row++) {
+    for (int32_t row = 0; row < rows(); row++) {
         s.row_offset[row] = offset;
         s.row_bank[row] = bank;
         const uint32_t next = uint32_t(offset) + kChipsetWidth;

@@ -14,9 +14,9 @@ constexpr int32_t kChipsetMaxHeight = 480;
 // A bank value that no chip is programmed with: nothing known selected.
 constexpr uint16_t kNoBank = 0xFFFF;
 
-// What differs between the chipset modules.
+// What differs between the chipset modules, besides the row count that the
+// module's mode record (CHIPSET_DEFINE_MODULE) holds.
 struct CHIPSET_MODULE {
-    int32_t height;     // 400 or 480 rows
     uint16_t bank_step; // added to a bank value to move the window 64 KB on
     // true: the BIOS mode set clears video memory. false: the mode is set
     // keeping memory, and the framework blanks the screen and clears
@@ -85,8 +85,10 @@ void chipset_line_address(int32_t x, int32_t y, uint8_t **address_out, int32_t *
 void chipset_screen_blank();
 void chipset_screen_unblank();
 
-// The image of a chipset module with the given row count and maker's text.
+// The image of a chipset module with the given row count (400 or 480) and
+// maker's text.
 #define CHIPSET_DEFINE_MODULE(HEIGHT, TEXT)                                                        \
+    static_assert((HEIGHT) > 0 && (HEIGHT) <= kChipsetMaxHeight, "the row tables hold the rows");  \
     __attribute__((visibility("default"))) CHIPSET_IMAGE module_image = {                          \
         {chipset_describe_driver, chipset_init_driver, chipset_shutdown_driver, chipset_area_wipe, \
          chipset_wait_vblank, chipset_wait_vblank_leading, chipset_window_refresh,                 \

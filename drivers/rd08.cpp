@@ -21,6 +21,6 @@ void BankSelect(uint16_t b) {
 } // namespace
 
 // The five banks are cleared with interrupts disabled.
-const CHIPSET_MODULE chipset_module = {480, 0x10, false, 5, true, ModeSet, nullptr, BankSelect};
+const CHIPSET_MODULE chipset_module = {0x10, false, 5, true, ModeSet, nullptr, BankSelect};
 
 CHIPSET_DEFINE_MODULE(480, "RD08 Cirrus Logic 640x480x256");

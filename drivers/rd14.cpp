@@ -59,6 +59,6 @@ void BankSelect(uint16_t b) {
 } // namespace
 
 // The four banks are cleared with interrupts in the caller's state.
-const CHIPSET_MODULE chipset_module = {400, 0x11, false, 4, false, ModeSet, Reprogram, BankSelect};
+const CHIPSET_MODULE chipset_module = {0x11, false, 4, false, ModeSet, Reprogram, BankSelect};
 
 CHIPSET_DEFINE_MODULE(400, "RD14 Tseng Labs ET4000 640x400x256");

@@ -7,6 +7,7 @@
 // advance the clock or the hook.
 #include "sim.h"
 
+#include "byte_order.h"
 #include "hw.h"
 #include "sim_internal.h"
 
@@ -61,9 +62,10 @@ constexpr Mode kChipModes[] = {
     {0x5F, Kind::Packed, 640, 480, kCrtc640x480}, // Cirrus
     {0x60, Kind::Packed, 640, 400, kCrtc640x400}, // Ahead
     {0x61, Kind::Packed, 640, 400, kCrtc640x400}, // Oak
-    {0x66, Kind::Packed, 640, 400, kCrtc640x400}, // Video Seven, through 6F05h
     {0x78, Kind::Packed, 640, 400, kCrtc640x400}, // Chips and Technologies
 };
+// The Video Seven BIOS sets its 640 x 400 mode through function 6F05h.
+constexpr Mode kVideo7Mode66 = {0x66, Kind::Packed, 640, 400, kCrtc640x400};
 constexpr Mode kVbeModes[] = {
     {0x100, Kind::Packed, 640, 400, kCrtc640x400},
     {0x101, Kind::Packed, 640, 480, kCrtc640x480},
@@ -183,24 +185,19 @@ void SetStandard(const Mode &m, bool keep) {
     SetMode(m, m.kind == Kind::Text ? 0 : m.width, keep);
 }
 
-void Put16(uint8_t *p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-
 void FillModeInfo(const Mode &m, uint8_t *block) {
     const VbeLayout l = Layout(m);
     std::memset(block, 0, 256);
-    Put16(block + 0x00, 0x001B);               // supported, extended information, colour, graphics
+    PutLE16(block + 0x00, 0x001B);             // supported, extended information, colour, graphics
     block[0x02] = l.two_windows ? 0x05 : 0x07; // window A: exists, (readable,) writable
     block[0x03] = l.two_windows ? 0x03 : 0x00; // window B: exists, readable
-    Put16(block + 0x04, l.granularity_kb);
-    Put16(block + 0x06, 64);
-    Put16(block + 0x08, 0xA000);
-    Put16(block + 0x0A, l.two_windows ? 0xA000 : 0x0000);
-    Put16(block + 0x10, l.bytes_per_line);
-    Put16(block + 0x12, m.width);
-    Put16(block + 0x14, m.height);
+    PutLE16(block + 0x04, l.granularity_kb);
+    PutLE16(block + 0x06, 64);
+    PutLE16(block + 0x08, 0xA000);
+    PutLE16(block + 0x0A, l.two_windows ? 0xA000 : 0x0000);
+    PutLE16(block + 0x10, l.bytes_per_line);
+    PutLE16(block + 0x12, m.width);
+    PutLE16(block + 0x14, m.height);
     block[0x16] = 8; // character cell
     block[0x17] = 16;
     block[0x18] = 1; // planes
@@ -315,7 +312,7 @@ HW_INT10_RESULT hw_int10(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
     if (video7 && ax == 0x6F05) {
         const uint8_t bl = uint8_t(bx);
         if ((bl & 0x7F) == 0x66) {
-            SetStandard(kChipModes[4], (bl & 0x80) != 0);
+            SetStandard(kVideo7Mode66, (bl & 0x80) != 0);
         }
         return HW_INT10_RESULT{ax, bx};
     }
