@@ -114,37 +114,7 @@ Bytes ShapeOf(const Picture &p, int32_t x0, int32_t y0, int32_t x1, int32_t y1, 
               int32_t hx = 0, int32_t hy = 0) {
     Bytes px = p.pixels;
     RAS_WINDOW w{px.data(), p.width - 1, p.height - 1, nullptr, nullptr};
-    RAS_PANE pane{&w, x0, y0, x1, y1};
-    int32_t n = RAS_shape_scan(&pane, tc, hx, hy, nullptr);
-    EXPECT_GE(n, RAS_SHAPE_HEADER);
-    Bytes out(size_t(std::max(n, 0)));
-    EXPECT_EQ(RAS_shape_scan(&pane, tc, hx, hy, out.data()), n);
-    return out;
-}
-
-// A shape table file: the shapes and colour records of blobs stored in that
-// order behind the offset table, table entry i naming blobs[entries[i].first]
-// as its shape and blobs[entries[i].second] as its colour record, or no
-// record when that is -1.
-Bytes FileOf(const std::vector<Bytes> &blobs, const std::vector<std::pair<int, int>> &entries) {
-    Bytes out = {'1', '.', '1', '0', 0, 0, 0, 0};
-    PutLE32(out.data() + 4, uint32_t(entries.size()));
-    std::vector<uint32_t> at;
-    uint32_t pos = uint32_t(8 + 8 * entries.size());
-    for (const Bytes &b : blobs) {
-        at.push_back(pos);
-        pos += uint32_t(b.size());
-    }
-    for (const auto &[shape, record] : entries) {
-        uint8_t pair[8] = {};
-        PutLE32(pair, at[size_t(shape)]);
-        PutLE32(pair + 4, record < 0 ? 0 : at[size_t(record)]);
-        out.insert(out.end(), pair, pair + 8);
-    }
-    for (const Bytes &b : blobs) {
-        out.insert(out.end(), b.begin(), b.end());
-    }
-    return out;
+    return ScanShape(RAS_PANE{&w, x0, y0, x1, y1}, tc, hx, hy);
 }
 
 // The table file a run must write when it records no colours: the shapes
@@ -154,7 +124,7 @@ Bytes TableOf(const std::vector<Bytes> &shapes, const std::vector<int> &entries)
     for (int e : entries) {
         pairs.push_back({e, -1});
     }
-    return FileOf(shapes, pairs);
+    return ShapeTable(shapes, pairs);
 }
 
 // The colour-record items of the given colours, 4 bytes each: the index and
@@ -188,14 +158,6 @@ void Gather(Bytes &items, const Picture &p, const Bytes &palette8, int32_t x0, i
             }
         }
     }
-}
-
-// A colour record of the given items.
-Bytes RecordOf(const Bytes &items) {
-    Bytes out(4);
-    PutLE32(out.data(), uint32_t(items.size() / 4));
-    out.insert(out.end(), items.begin(), items.end());
-    return out;
 }
 
 std::string Progress(uint32_t next, uint32_t total, const std::string &rsp = "in.rsp") {
@@ -400,18 +362,6 @@ Bytes PcxWithHeader(std::function<void(Bytes &)> change) {
     return pcx;
 }
 
-// A shape record written by hand: the header with an empty bounds and
-// origin, then the rows as given.
-Bytes HandShape(int32_t min_x, int32_t min_y, int32_t max_x, int32_t max_y, const Bytes &rows) {
-    Bytes out(RAS_SHAPE_HEADER, 0);
-    PutLE32(out.data() + 8, uint32_t(min_x));
-    PutLE32(out.data() + 12, uint32_t(min_y));
-    PutLE32(out.data() + 16, uint32_t(max_x));
-    PutLE32(out.data() + 20, uint32_t(max_y));
-    out.insert(out.end(), rows.begin(), rows.end());
-    return out;
-}
-
 // A shape-table source of two entries naming one shape, the block of the
 // test picture, which fills its rectangle so that every row reaches both
 // sides of the shape's box. Entry 0 also names a colour record of one
@@ -419,7 +369,7 @@ Bytes HandShape(int32_t min_x, int32_t min_y, int32_t max_x, int32_t max_y, cons
 // offsets of the shape and of the record.
 Bytes ShpSource(std::function<void(Bytes &, size_t shape_at, size_t record_at)> change = nullptr) {
     const Bytes shape = ShapeOf(TestPicture(), 4, 5, 17, 11, 0);
-    Bytes shp = FileOf({shape, {1, 0, 0, 0, 3, 10, 20, 30}}, {{0, 1}, {0, -1}});
+    Bytes shp = ShapeTable({shape, {1, 0, 0, 0, 3, 10, 20, 30}}, {{0, 1}, {0, -1}});
     if (change) {
         change(shp, 24, 24 + shape.size());
     }
@@ -479,7 +429,7 @@ std::vector<ErrorCase> ErrorCases() {
     auto shp_with = [&](std::function<void(Bytes &, size_t, size_t)> change) {
         return file("t.shp", ShpSource(change));
     };
-    auto shp_of = [&](const Bytes &shape) { return file("t.shp", FileOf({shape}, {{0, -1}})); };
+    auto shp_of = [&](const Bytes &shape) { return file("t.shp", ShapeTable({shape}, {{0, -1}})); };
     return {
         {"unknown ending", "sf=pic.bmp; tc=0", 0},
         {"blank before ';' stays in the name", "sf=pic.pcx ; tc=0", 0},
@@ -561,11 +511,11 @@ std::vector<ErrorCase> ErrorCases() {
          })},
         {"shape without visible pixels", "sf=t.shp; tc=0", 13,
          shp_of(ShapeOf(TestPicture(), 19, 0, 21, 3, 0))},
-        {"shape 65536 pixels wide", "sf=t.shp; tc=0", 13, shp_of(HandShape(0, 0, 65535, 0, {0}))},
+        {"shape 65536 pixels wide", "sf=t.shp; tc=0", 13, shp_of(ShapeRecord(0, 0, 65535, 0, {0}))},
         {"shape 65536 pixels high", "sf=t.shp; tc=0", 13,
-         shp_of(HandShape(0, -65536, 0, -1, Bytes(65536, 0)))},
+         shp_of(ShapeRecord(0, -65536, 0, -1, Bytes(65536, 0)))},
         {"shape whose pixels lie 2^31 left of its hot spot", "sf=t.shp; tc=0", 13,
-         shp_of(HandShape(INT32_MIN, 0, INT32_MIN, 0, {3, 7, 0}))},
+         shp_of(ShapeRecord(INT32_MIN, 0, INT32_MIN, 0, {3, 7, 0}))},
         // The kind is taken from the name: a PCX named .fli holds no frames.
         {"PCX bytes named .fli", "sf=pic.fli; fn=1,1; tc=0", 12, file("pic.fli", pcx)},
         {"animation shorter than its header", "sf=a.flc; fn=1,1; tc=0", 13,
@@ -721,9 +671,9 @@ TEST(Celcut, ExampleSpriteSheet) {
     Gather(items, sheet, palette, 48, 0, 63, 15, 0);
     Gather(items, sheet, palette, 0, 16, 31, 31, 0);
     std::vector<Bytes> blobs = shapes;
-    blobs.push_back(RecordOf(items));
+    blobs.push_back(ColourRecord(items));
     EXPECT_EQ(ReadFile(dir / "sprites.shp"),
-              FileOf(blobs, {{0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}, {0, 5}}));
+              ShapeTable(blobs, {{0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}, {0, 5}}));
 }
 
 // Colour records -------------------------------------------------------------
@@ -759,12 +709,12 @@ TEST(CelcutColors, RecordsFollowPaletteGroups) {
     // File order: the shapes of group 1, its record, the shapes of group 2,
     // its record, the shape of group 3, which gathered nothing.
     const std::vector<Bytes> blobs = {
-        ShapeOf(a, 4, 5, 17, 11, 0), ShapeOf(a, 0, 18, 20, 22, 0),  RecordOf(group1),
-        ShapeOf(b, 0, 0, 23, 19, 0), ShapeOf(c, 20, 10, 29, 24, 0), RecordOf(group2),
+        ShapeOf(a, 4, 5, 17, 11, 0), ShapeOf(a, 0, 18, 20, 22, 0),  ColourRecord(group1),
+        ShapeOf(b, 0, 0, 23, 19, 0), ShapeOf(c, 20, 10, 29, 24, 0), ColourRecord(group2),
         ShapeOf(a, 1, 1, 9, 9, 0),
     };
     EXPECT_EQ(ReadFile(dir / "out.shp"),
-              FileOf(blobs, {{0, 2}, {1, 2}, {3, 5}, {4, 5}, {0, 5}, {6, -1}, {3, -1}}));
+              ShapeTable(blobs, {{0, 2}, {1, 2}, {3, 5}, {4, 5}, {0, 5}, {6, -1}, {3, -1}}));
 }
 
 TEST(CelcutColors, OrderOfColoursWithinAndAcrossEntries) {
@@ -779,9 +729,10 @@ TEST(CelcutColors, OrderOfColoursWithinAndAcrossEntries) {
     // Rows top to bottom, each right to left; the second entry adds only the
     // colours that the first did not have.
     const Bytes items = ItemsOf(pal, {3, 2, 1, 6, 5, 4, 7});
-    EXPECT_EQ(ReadFile(dir / "out.shp"),
-              FileOf({ShapeOf(p, 0, 0, 3, 1, 0), ShapeOf(p, 0, 1, 3, 2, 0), RecordOf(items)},
-                     {{0, 2}, {1, 2}}));
+    EXPECT_EQ(
+        ReadFile(dir / "out.shp"),
+        ShapeTable({ShapeOf(p, 0, 0, 3, 1, 0), ShapeOf(p, 0, 1, 3, 2, 0), ColourRecord(items)},
+                   {{0, 2}, {1, 2}}));
 }
 
 TEST(CelcutColors, TransparentColourComparedWholeWhenGathering) {
@@ -802,9 +753,9 @@ TEST(CelcutColors, TransparentColourComparedWholeWhenGathering) {
         WriteFile(dir / "p.pcx", PcxOf(p, pal));
         RunResult r = Celcut(dir, "sf=p.pcx; tc=" + std::to_string(c.tc) + "; sc");
         ASSERT_EQ(r.exit_code, 0) << r.out;
-        EXPECT_EQ(ReadFile(dir / "out.shp"),
-                  FileOf({ShapeOf(p, 0, 0, 3, 2, c.tc & 0xFF), RecordOf(ItemsOf(pal, c.gathered))},
-                         {{0, 1}}));
+        EXPECT_EQ(ReadFile(dir / "out.shp"), ShapeTable({ShapeOf(p, 0, 0, 3, 2, c.tc & 0xFF),
+                                                         ColourRecord(ItemsOf(pal, c.gathered))},
+                                                        {{0, 1}}));
     }
 }
 
@@ -822,11 +773,11 @@ TEST(CelcutColors, GroupOfAll256Colours) {
     Gather(items, p, pal, 0, 0, 7, 15, 256);
     Gather(items, p, pal, 8, 0, 15, 15, 256);
     ASSERT_EQ(items.size(), 256u * 4);
-    const Bytes record = RecordOf(items);
+    const Bytes record = ColourRecord(items);
     const Bytes out = ReadFile(dir / "out.shp");
-    EXPECT_EQ(out, FileOf({ShapeOf(p, 0, 0, 7, 15, 0), ShapeOf(p, 8, 0, 15, 15, 0),
-                           ShapeOf(p, 2, 2, 12, 12, 0), record},
-                          {{0, 3}, {1, 3}, {2, 3}}));
+    EXPECT_EQ(out, ShapeTable({ShapeOf(p, 0, 0, 7, 15, 0), ShapeOf(p, 8, 0, 15, 15, 0),
+                               ShapeOf(p, 2, 2, 12, 12, 0), record},
+                              {{0, 3}, {1, 3}, {2, 3}}));
     ASSERT_GE(out.size(), record.size());
     EXPECT_EQ(GetLE32(out.data() + out.size() - record.size()), 256u);
 }
@@ -883,9 +834,9 @@ TEST(CelcutShapeSource, RoundTripThroughATable) {
     RunResult r = Celcut(dir, first_rsp);
     ASSERT_EQ(r.exit_code, 0) << r.out;
     std::vector<Bytes> blobs = shapes;
-    blobs.push_back(RecordOf(items));
+    blobs.push_back(ColourRecord(items));
     const Bytes first = ReadFile(dir / "out.shp");
-    ASSERT_EQ(first, FileOf(blobs, {{0, 4}, {1, 4}, {2, 4}, {3, 4}}));
+    ASSERT_EQ(first, ShapeTable(blobs, {{0, 4}, {1, 4}, {2, 4}, {3, 4}}));
     ASSERT_EQ(std::rename((dir / "out.shp").c_str(), (dir / "first.shp").c_str()), 0);
 
     // Each shape comes back from a picture of its visible box with the
@@ -913,8 +864,8 @@ TEST(CelcutShapeSource, RoundTripThroughATable) {
     r = Celcut(dir, second_rsp);
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_TRUE(r.out.ends_with(Finished(4, 4))) << r.out;
-    expected.push_back(RecordOf(items));
-    EXPECT_EQ(ReadFile(dir / "out.shp"), FileOf(expected, {{0, 4}, {1, 4}, {2, 4}, {3, 4}}));
+    expected.push_back(ColourRecord(items));
+    EXPECT_EQ(ReadFile(dir / "out.shp"), ShapeTable(expected, {{0, 4}, {1, 4}, {2, 4}, {3, 4}}));
     // The first shape fills its rectangle, so it comes back byte for byte.
     EXPECT_EQ(expected[0], shapes[0]);
 }
@@ -938,9 +889,9 @@ TEST(CelcutShapeSource, ShapeWithoutColourRecordKeepsThePalette) {
     Gather(items, pic, pal, 4, 5, 17, 11, 0);
     Gather(items, hand, pal, 0, 0, 4, 2, 0);
     EXPECT_EQ(ReadFile(dir / "out.shp"),
-              FileOf({ShapeOf(pic, 4, 5, 17, 11, 0), hand_shape,
-                      ShapeOf(hand, 1, 1, 3, 2, 250, 2, 1), RecordOf(items)},
-                     {{0, 3}, {1, 3}, {2, 3}}));
+              ShapeTable({ShapeOf(pic, 4, 5, 17, 11, 0), hand_shape,
+                          ShapeOf(hand, 1, 1, 3, 2, 250, 2, 1), ColourRecord(items)},
+                         {{0, 3}, {1, 3}, {2, 3}}));
 }
 
 } // namespace
@@ -1042,9 +993,9 @@ TEST(CelcutAnimation, FrameRangesFillConsecutiveEntriesAndPalettesCloseGroups) {
     Gather(group2, AnimationFrame(3), second, 0, 0, 23, 15, 0);
     Gather(group2, AnimationFrame(4), second, 0, 0, 23, 15, 0);
     auto whole = [](int32_t k) { return ShapeOf(AnimationFrame(k), 0, 0, 23, 15, 0); };
-    EXPECT_EQ(ReadFile(dir / "out.shp"),
-              FileOf({whole(2), RecordOf(group1), whole(3), whole(4), RecordOf(group2), whole(1)},
-                     {{0, 1}, {2, 4}, {3, 4}, {5, -1}}));
+    EXPECT_EQ(ReadFile(dir / "out.shp"), ShapeTable({whole(2), ColourRecord(group1), whole(3),
+                                                     whole(4), ColourRecord(group2), whole(1)},
+                                                    {{0, 1}, {2, 4}, {3, 4}, {5, -1}}));
 }
 
 TEST(CelcutAnimation, RepeatedRangeSharesItsShapes) {

@@ -65,22 +65,13 @@ std::vector<int32_t> BankWrites(const ModuleCase &m) {
     return out;
 }
 
-// An off-screen window filled with xorshift values from seed.
-struct Window {
-    int32_t width, height;
-    Bytes pixels;
-    RAS_WINDOW window;
-    Window(int32_t w, int32_t h, uint32_t seed)
-        : width(w), height(h),
-          pixels(size_t(w) * size_t(h)), window{pixels.data(), w - 1, h - 1, nullptr, nullptr} {
-        uint32_t x = seed;
-        for (uint8_t &p : pixels) {
-            p = uint8_t(XorShift32(x) >> 24);
-        }
+// Fills an off-screen window with xorshift values from seed.
+void FillNoise(TestWindow &win, uint32_t seed) {
+    uint32_t x = seed;
+    for (size_t i = 0; i < win.size(); i++) {
+        win.pixels[i] = uint8_t(XorShift32(x) >> 24);
     }
-    Window(const Window &) = delete;
-    Window &operator=(const Window &) = delete;
-};
+}
 
 int64_t Step(int64_t source, int64_t destination) {
     return source * 65536 / destination;
@@ -310,7 +301,8 @@ TEST_P(Chipset, RefreshLeavesTheExpectedScreen) {
     uint32_t seed = 7;
     for (const RefreshCase &k : cases) {
         SCOPED_TRACE(k.name);
-        Window win(k.ww, k.wh, XorShift32(seed));
+        TestWindow win(k.ww, k.wh);
+        FillNoise(win, XorShift32(seed));
         FillVideo(0x5A);
         Bytes expected = Video();
         if (k.pane) {
@@ -318,16 +310,17 @@ TEST_P(Chipset, RefreshLeavesTheExpectedScreen) {
             RAS_pane_refresh(&pane, k.x0, k.y0, k.x1, k.y1);
             const int32_t px0 = std::max(k.px0, 0), py0 = std::max(k.py0, 0);
             const int32_t px1 = std::min(k.px1, k.ww - 1), py1 = std::min(k.py1, k.wh - 1);
-            ShowInto(expected, h, win.pixels.data() + py0 * k.ww + px0, k.ww, px1 - px0 + 1,
+            ShowInto(expected, h, win.pixels.get() + py0 * k.ww + px0, k.ww, px1 - px0 + 1,
                      py1 - py0 + 1, k.x0, k.y0, k.x1, k.y1);
         } else {
             RAS_window_refresh(&win.window, k.x0, k.y0, k.x1, k.y1);
-            ShowInto(expected, h, win.pixels.data(), k.ww, k.ww, k.wh, k.x0, k.y0, k.x1, k.y1);
+            ShowInto(expected, h, win.pixels.get(), k.ww, k.ww, k.wh, k.x0, k.y0, k.x1, k.y1);
         }
         ExpectVideo(expected);
     }
     // The doubled case once more against the plain statement of doubling.
-    Window small(320, h / 2, 5);
+    TestWindow small(320, h / 2);
+    FillNoise(small, 5);
     RAS_window_refresh(&small.window, 0, 0, 639, h - 1);
     for (int32_t j = 0; j < h / 2; j += 17) {
         for (int32_t i = 0; i < 320; i += 13) {
@@ -342,9 +335,11 @@ TEST_P(Chipset, RefreshLeavesTheExpectedScreen) {
 // port access (so no bank change) and no byte written.
 TEST_P(Chipset, RefreshOfNothingTouchesNothing) {
     const int32_t h = height;
-    Window win(40, 30, 3);
-    Window wide(32768, 1, 4);
-    RAS_WINDOW empty{win.pixels.data(), -1, 29, nullptr, nullptr};
+    TestWindow win(40, 30);
+    FillNoise(win, 3);
+    TestWindow wide(32768, 1);
+    FillNoise(wide, 4);
+    RAS_WINDOW empty{win.pixels.get(), -1, 29, nullptr, nullptr};
     struct Case {
         const char *name;
         const RAS_WINDOW *window;
@@ -382,11 +377,13 @@ TEST_P(Chipset, RefreshOfNothingTouchesNothing) {
 
 TEST_P(Chipset, WindowReadReturnsTheScreen) {
     const int32_t h = height;
-    Window shown(640, h, 11);
+    TestWindow shown(640, h);
+    FillNoise(shown, 11);
     RAS_window_refresh(&shown.window, 0, 0, 639, h - 1);
-    Window back(640, h, 12);
+    TestWindow back(640, h);
+    FillNoise(back, 12);
     RAS_window_read(&back.window, 0, 0, 639, h - 1);
-    EXPECT_EQ(back.pixels, shown.pixels);
+    EXPECT_EQ(back.Snapshot(), shown.Snapshot());
 
     struct Case {
         const char *name;
@@ -401,26 +398,28 @@ TEST_P(Chipset, WindowReadReturnsTheScreen) {
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
-        Window win(k.ww, k.wh, 13);
+        TestWindow win(k.ww, k.wh);
+        FillNoise(win, 13);
         RAS_window_read(&win.window, k.x0, k.y0, k.x1, k.y1);
         const int32_t dw = k.x1 - k.x0 + 1, dh = k.y1 - k.y0 + 1;
         const int64_t hs = Step(dw, k.ww), vs = Step(dh, k.wh);
-        Bytes expected(win.pixels.size());
+        Bytes expected(win.size());
         for (int32_t r = 0; r < k.wh; r++) {
             for (int32_t i = 0; i < k.ww; i++) {
                 const int64_t y = k.y0 + (r * vs >> 16), x = k.x0 + (i * hs >> 16);
                 expected[size_t(r * k.ww + i)] = shown.pixels[size_t(y * kWidth + x)];
             }
         }
-        EXPECT_EQ(win.pixels, expected);
+        EXPECT_EQ(win.Snapshot(), expected);
     }
 
     // A rectangle that leaves the screen reads nothing.
     for (const int32_t x0 : {-1, 600}) {
-        Window win(20, 20, 14);
-        const Bytes before = win.pixels;
+        TestWindow win(20, 20);
+        FillNoise(win, 14);
+        const Bytes before = win.Snapshot();
         RAS_window_read(&win.window, x0, h - 10, x0 + 100, h + 9);
-        EXPECT_EQ(win.pixels, before);
+        EXPECT_EQ(win.Snapshot(), before);
     }
 }
 
@@ -538,7 +537,8 @@ TEST_P(Chipset, BankRegisterProgrammedOnlyWhenTheBankChanges) {
     for (int32_t k = 0; k <= splits; k++) {
         all.push_back(k * m.bank_step);
     }
-    Window full(640, m.height, 21);
+    TestWindow full(640, m.height);
+    FillNoise(full, 21);
 
     // Right after init bank 0 is already selected.
     RAS_window_refresh(&full.window, 0, 0, 639, m.height - 1);
@@ -551,7 +551,8 @@ TEST_P(Chipset, BankRegisterProgrammedOnlyWhenTheBankChanges) {
     EXPECT_EQ(BankWrites(m), all);
 
     // A small refresh inside bank 0: once after a reset, not again.
-    Window small(50, 50, 22);
+    TestWindow small(50, 50);
+    FillNoise(small, 22);
     SimClearTrace();
     RAS_window_refresh(&small.window, 10, 10, 59, 59);
     EXPECT_EQ(BankWrites(m), std::vector<int32_t>{0});
@@ -563,7 +564,8 @@ TEST_P(Chipset, BankRegisterProgrammedOnlyWhenTheBankChanges) {
     EXPECT_EQ(BankWrites(m), std::vector<int32_t>{0});
 
     // A read selects banks through the same cache.
-    Window back(640, m.height, 23);
+    TestWindow back(640, m.height);
+    FillNoise(back, 23);
     SimClearTrace();
     RAS_window_read(&back.window, 0, 0, 639, m.height - 1);
     EXPECT_EQ(BankWrites(m), std::vector<int32_t>(all.begin() + 1, all.end()));
@@ -597,21 +599,22 @@ TEST_P(Chipset, NestedRefreshLeavesTheInterruptedOneIntact) {
     uint32_t seed = 31;
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
-        Window a(k.aw, h, XorShift32(seed));
-        Window b(k.bw, k.bh, XorShift32(seed));
+        TestWindow a(k.aw, h);
+        FillNoise(a, XorShift32(seed));
+        TestWindow b(k.bw, k.bh);
+        FillNoise(b, XorShift32(seed));
         const RAS_PANE pane{&b.window, -5, 10, k.bw - 1, 13};
         FillVideo(0);
         RAS_init_driver();
         SimClearTrace();
 
         Bytes expected = Video();
-        ShowInto(expected, h, a.pixels.data(), k.aw, k.aw, h, 0, 0, 639, h - 1);
+        ShowInto(expected, h, a.pixels.get(), k.aw, k.aw, h, 0, 0, 639, h - 1);
         Bytes overlay = expected;
         if (k.pane) {
-            ShowInto(overlay, h, b.pixels.data() + 10 * k.bw, k.bw, k.bw, 4, k.x0, k.y0, k.x1,
-                     k.y1);
+            ShowInto(overlay, h, b.pixels.get() + 10 * k.bw, k.bw, k.bw, 4, k.x0, k.y0, k.x1, k.y1);
         } else {
-            ShowInto(overlay, h, b.pixels.data(), k.bw, k.bw, k.bh, k.x0, k.y0, k.x1, k.y1);
+            ShowInto(overlay, h, b.pixels.get(), k.bw, k.bw, k.bh, k.x0, k.y0, k.x1, k.y1);
         }
         std::copy(overlay.begin(), overlay.begin() + 0x20000, expected.begin());
 
@@ -634,7 +637,7 @@ TEST_P(Chipset, NestedRefreshLeavesTheInterruptedOneIntact) {
 
         // Afterwards the module is out of the nested state: a plain refresh
         // of A shows A everywhere.
-        ShowInto(expected, h, a.pixels.data(), k.aw, k.aw, h, 0, 0, 639, h - 1);
+        ShowInto(expected, h, a.pixels.get(), k.aw, k.aw, h, 0, 0, 639, h - 1);
         RAS_window_refresh(&a.window, 0, 0, 639, h - 1);
         ExpectVideo(expected);
     }
@@ -645,7 +648,8 @@ TEST_P(Chipset, SavedScreenShowsTheWindowThroughTheDac) {
         const uint8_t rgb[3] = {uint8_t(i & 63), uint8_t((i * 7) & 63), uint8_t((255 - i) >> 2)};
         RAS_DAC_write(i, rgb);
     }
-    Window win(640, height, 41);
+    TestWindow win(640, height);
+    FillNoise(win, 41);
     RAS_window_refresh(&win.window, 0, 0, 639, height - 1);
 
     TempDir dir;
@@ -661,7 +665,7 @@ TEST_P(Chipset, SavedScreenShowsTheWindowThroughTheDac) {
     ASSERT_EQ(png.width, uint32_t(kWidth));
     ASSERT_EQ(png.height, uint32_t(height));
     size_t bad = 0;
-    for (size_t p = 0; p < win.pixels.size(); p++) {
+    for (size_t p = 0; p < win.size(); p++) {
         uint8_t dac[3];
         SimDacEntry(win.pixels[p], dac);
         for (int c = 0; c < 3; c++) {

@@ -12,26 +12,22 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-// A window of exactly width x height bytes, pre-filled, with a pane over all
-// of it, and the decoder's state over a file.
+// A pre-filled window with a pane over all of it, and the decoder's state
+// over a file.
 struct Player {
-    Bytes pixels;
-    RAS_WINDOW window;
+    TestWindow canvas;
     RAS_PANE pane;
     Bytes file;
     FLIC_STATE state;
     uint8_t palette[768];
 
     Player(const Bytes &f, int width, int height, uint8_t fill = 0xEE)
-        : pixels(size_t(width) * size_t(height), fill), window{pixels.data(), width - 1, height - 1,
-                                                               nullptr, nullptr},
-          pane{&window, 0, 0, width - 1, height - 1},
+        : canvas(width, height, fill), pane(canvas.Whole()),
           file(f), state{file.data(), nullptr, nullptr, int32_t(file.size())} {
         std::memset(palette, 0x55, sizeof palette);
     }
@@ -39,11 +35,6 @@ struct Player {
     int32_t Draw() { return FLIC_frame_draw(&pane, &state, palette); }
     size_t FrameOffset() const { return size_t(state.frame - file.data()); }
 };
-
-uint32_t Le32(const Bytes &b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-           uint32_t(b[at + 3]) << 24;
-}
 
 // A picture with a bit of everything: runs, noise, repeated pairs.
 Bytes Picture(int width, int height, uint32_t seed) {
@@ -196,7 +187,7 @@ TEST(FlicDecode, AnimationsMatchPicturesAndFfmpeg) {
             const int32_t r = p.Draw();
             const bool new_palette = i == 0 || pals[want] != pals[(i - 1) % frames.size()];
             EXPECT_EQ(r, new_palette ? FLIC_NEW_PALETTE : 0);
-            EXPECT_EQ(p.pixels, pics[want]);
+            EXPECT_EQ(p.canvas.Snapshot(), pics[want]);
             EXPECT_EQ(Bytes(p.palette, p.palette + 768), pals[want]);
             Bytes theirs = ff[i].pixels;
             if (c.flc && w % 2) {
@@ -204,24 +195,24 @@ TEST(FlicDecode, AnimationsMatchPicturesAndFfmpeg) {
                 // of its padded row, where it is not seen; that column is
                 // checked against the picture alone.
                 for (int y = 0; y < h; y++) {
-                    theirs[size_t(y) * w + w - 1] = p.pixels[size_t(y) * w + w - 1];
+                    theirs[size_t(y) * w + w - 1] = p.canvas.pixels[size_t(y) * w + w - 1];
                 }
             }
-            EXPECT_EQ(p.pixels, theirs);
+            EXPECT_EQ(p.canvas.Snapshot(), theirs);
             EXPECT_EQ(Bytes(p.palette, p.palette + 768), ff[i].palette);
         }
         if (c.flc) {
             // After the ring frame, playback goes on with the second frame.
             EXPECT_EQ(p.FrameOffset(), file.size());
             EXPECT_EQ(p.Draw(), pals[1] != pals[0] ? FLIC_NEW_PALETTE : 0);
-            EXPECT_EQ(p.pixels, pics[1]);
-            const size_t second = Le32(file, 84);
-            EXPECT_EQ(p.FrameOffset(), second + Le32(file, second));
+            EXPECT_EQ(p.canvas.Snapshot(), pics[1]);
+            const size_t second = GetLE32(file.data() + 84);
+            EXPECT_EQ(p.FrameOffset(), second + GetLE32(file.data() + second));
         } else {
             // An FLI has no second-frame offset: past the end there is no frame.
             EXPECT_EQ(p.Draw(), -1);
             EXPECT_EQ(p.Draw(), -1);
-            EXPECT_EQ(p.pixels, pics.back());
+            EXPECT_EQ(p.canvas.Snapshot(), pics.back());
         }
     }
 }
@@ -229,17 +220,17 @@ TEST(FlicDecode, AnimationsMatchPicturesAndFfmpeg) {
 // One-frame files around hand-made chunks, for the opcodes and the errors.
 Bytes OneFrame(bool flc, int width, int height, const std::vector<Bytes> &chunks) {
     Bytes file(128, 0);
-    flic::Put16(file, 4, flc ? 0xAF12 : 0xAF11);
-    flic::Put16(file, 6, 1);
-    flic::Put16(file, 8, uint32_t(width));
-    flic::Put16(file, 10, uint32_t(height));
-    flic::Put16(file, 12, 8);
+    PutLE16(file.data() + 4, flc ? 0xAF12 : 0xAF11);
+    PutLE16(file.data() + 6, 1);
+    PutLE16(file.data() + 8, uint32_t(width));
+    PutLE16(file.data() + 10, uint32_t(height));
+    PutLE16(file.data() + 12, 8);
     if (flc) {
-        flic::Put32(file, 80, 128);
+        PutLE32(file.data() + 80, 128);
     }
     const Bytes f = flic::FrameBytes(chunks);
     file.insert(file.end(), f.begin(), f.end());
-    flic::Put32(file, 0, uint32_t(file.size()));
+    PutLE32(file.data(), uint32_t(file.size()));
     return file;
 }
 
@@ -249,11 +240,11 @@ TEST(FlicDecode, FirstFramePosition) {
     // stored in the file image's first-frame field.
     {
         Bytes file = flic::Write(8, 4, {{pic.data(), pal.data()}}, {.flc = false});
-        flic::Put32(file, 80, 5000);
+        PutLE32(file.data() + 80, 5000);
         Player p(file, 8, 4);
         EXPECT_EQ(p.Draw(), FLIC_NEW_PALETTE);
-        EXPECT_EQ(Le32(p.file, 80), 128u);
-        EXPECT_EQ(p.pixels, pic);
+        EXPECT_EQ(GetLE32(p.file.data() + 80), 128u);
+        EXPECT_EQ(p.canvas.Snapshot(), pic);
         EXPECT_EQ(p.FrameOffset(), file.size());
     }
     // FLC: the first frame is where the header says, here past a prefix chunk.
@@ -261,23 +252,23 @@ TEST(FlicDecode, FirstFramePosition) {
         flic::Options opt;
         opt.prefix_bytes = 40;
         const Bytes file = flic::Write(8, 4, {{pic.data(), pal.data()}}, opt);
-        ASSERT_EQ(Le32(file, 80), 168u);
+        ASSERT_EQ(GetLE32(file.data() + 80), 168u);
         Player p(file, 8, 4);
         EXPECT_EQ(p.Draw(), FLIC_NEW_PALETTE);
-        EXPECT_EQ(p.pixels, pic);
-        EXPECT_EQ(Le32(p.file, 80), 168u);
+        EXPECT_EQ(p.canvas.Snapshot(), pic);
+        EXPECT_EQ(GetLE32(p.file.data() + 80), 168u);
         // Restarting: frame set back to null starts from the first frame again.
         EXPECT_EQ(p.Draw(), 0); // the ring frame: same palette, same picture
         p.state.frame = nullptr;
-        std::fill(p.pixels.begin(), p.pixels.end(), 0);
+        std::fill_n(p.canvas.pixels.get(), p.canvas.size(), 0);
         EXPECT_EQ(p.Draw(), FLIC_NEW_PALETTE);
-        EXPECT_EQ(p.pixels, pic);
+        EXPECT_EQ(p.canvas.Snapshot(), pic);
     }
 }
 
 TEST(FlicDecode, PaletteChunks) {
     Bytes all(2 + 2 + 768); // one packet: skip 0, count 0 = 256 entries
-    flic::Put16(all, 0, 1);
+    PutLE16(all.data(), 1);
     for (int i = 0; i < 768; i++) {
         all[4 + size_t(i)] = uint8_t(i % 3 == 0 ? 255 : i / 3);
     }
@@ -315,7 +306,7 @@ TEST(FlicDecode, PaletteChunks) {
             EXPECT_EQ(p.palette[3 * entry + 1], rgb[1]) << entry;
             EXPECT_EQ(p.palette[3 * entry + 2], rgb[2]) << entry;
         }
-        EXPECT_EQ(p.pixels, Bytes(8, 0xEE)); // pixels untouched
+        EXPECT_EQ(p.canvas.Snapshot(), Bytes(8, 0xEE)); // pixels untouched
     }
 }
 
@@ -335,7 +326,7 @@ TEST(FlicDecode, WordDeltaOpcodes) {
     }
     want[3 * 8 + 0] = 0xB1;
     want[3 * 8 + 1] = 0xB2;
-    EXPECT_EQ(p.pixels, want);
+    EXPECT_EQ(p.canvas.Snapshot(), want);
 }
 
 TEST(FlicDecode, ByteDeltaAndBlackFrame) {
@@ -352,13 +343,13 @@ TEST(FlicDecode, ByteDeltaAndBlackFrame) {
     {
         Player p(OneFrame(false, 6, 3, {flic::Chunk(12, delta)}), 6, 3);
         EXPECT_EQ(p.Draw(), 0);
-        EXPECT_EQ(p.pixels, want);
+        EXPECT_EQ(p.canvas.Snapshot(), want);
     }
     // A black frame first clears the pane (here the window's right half
     // only), then the delta is applied over it.
     {
         Player p(OneFrame(false, 6, 3, {flic::Chunk(13, {}), flic::Chunk(12, delta)}), 6, 3);
-        p.pane = {&p.window, 3, -1, 9, 9};
+        p.pane = p.canvas.Pane(3, -1, 9, 9);
         EXPECT_EQ(p.Draw(), 0);
         for (int y = 0; y < 3; y++) {
             for (int x = 3; x < 6; x++) {
@@ -367,7 +358,7 @@ TEST(FlicDecode, ByteDeltaAndBlackFrame) {
                 }
             }
         }
-        EXPECT_EQ(p.pixels, want);
+        EXPECT_EQ(p.canvas.Snapshot(), want);
     }
 }
 
@@ -377,7 +368,7 @@ TEST(FlicDecode, EmptyFrameStampAndUnknownChunk) {
         Player p(OneFrame(true, 4, 2, {}), 4, 2);
         EXPECT_EQ(p.Draw(), 0);
         EXPECT_EQ(p.FrameOffset(), 128u + 16u);
-        EXPECT_EQ(p.pixels, Bytes(8, 0xEE));
+        EXPECT_EQ(p.canvas.Snapshot(), Bytes(8, 0xEE));
     }
     // A type-5 chunk prints one line and is skipped, a postage stamp is
     // skipped silently; the literal frame after them is still decoded.
@@ -390,7 +381,7 @@ TEST(FlicDecode, EmptyFrameStampAndUnknownChunk) {
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "FLIC_UNKNOWN\n");
     EXPECT_EQ(r, 0);
-    EXPECT_EQ(p.pixels, lit);
+    EXPECT_EQ(p.canvas.Snapshot(), lit);
 }
 
 TEST(FlicDecode, LiteralAndByteRunDetails) {
@@ -398,7 +389,7 @@ TEST(FlicDecode, LiteralAndByteRunDetails) {
     {
         Player p(OneFrame(true, 3, 1, {flic::Chunk(16, {1, 2, 3, 4, 5})}), 3, 2);
         EXPECT_EQ(p.Draw(), 0);
-        EXPECT_EQ(p.pixels, (Bytes{1, 2, 3, 0xEE, 0xEE, 0xEE}));
+        EXPECT_EQ(p.canvas.Snapshot(), (Bytes{1, 2, 3, 0xEE, 0xEE, 0xEE}));
     }
     // Byte run: the line's count byte is not relied on (here 99), a count of
     // 0 writes nothing, and a packet past the line's end runs on into the
@@ -409,7 +400,7 @@ TEST(FlicDecode, LiteralAndByteRunDetails) {
         const Bytes data = {99, 0, 7, 2, 1, 0xFD, 4, 5, 6, 0, 4, 8};
         Player p(OneFrame(true, 4, 2, {flic::Chunk(15, data)}), 4, 3);
         EXPECT_EQ(p.Draw(), 0);
-        EXPECT_EQ(p.pixels, (Bytes{1, 1, 4, 5, 6, 8, 8, 8, 8, 0xEE, 0xEE, 0xEE}));
+        EXPECT_EQ(p.canvas.Snapshot(), (Bytes{1, 1, 4, 5, 6, 8, 8, 8, 8, 0xEE, 0xEE, 0xEE}));
     }
 }
 
@@ -423,7 +414,7 @@ TEST(FlicDecode, DamagedFramesAndChunks) {
         int width = 4, height = 2; // the window
     };
     auto with = [](Bytes f, size_t at, uint32_t v, bool wide = false) {
-        wide ? flic::Put32(f, at, v) : flic::Put16(f, at, v);
+        wide ? PutLE32(f.data() + at, v) : PutLE16(f.data() + at, v);
         return f;
     };
     const Bytes good = OneFrame(true, 4, 2, {flic::Chunk(16, lit)});
@@ -470,15 +461,14 @@ TEST(FlicDecode, DamagedFramesAndChunks) {
         SCOPED_TRACE(c.name);
         Player p(c.file, c.width, c.height);
         // An exact-size heap copy, so that a read past the end is caught.
-        std::unique_ptr<uint8_t[]> heap(new uint8_t[c.file.size()]);
-        std::memcpy(heap.get(), c.file.data(), c.file.size());
+        const auto heap = HeapCopy(c.file);
         p.state.file = heap.get();
         EXPECT_EQ(p.Draw(), -1);
     }
     // The undamaged file itself decodes.
     Player p(good, 4, 2);
     EXPECT_EQ(p.Draw(), 0);
-    EXPECT_EQ(p.pixels, lit);
+    EXPECT_EQ(p.canvas.Snapshot(), lit);
 }
 
 // Every prefix of small files (each chunk kind, both formats): never a read
@@ -499,14 +489,12 @@ TEST(FlicDecode, TruncatedFiles) {
             {b.data(), pal2.data(), flic::PaletteChunk::kDefault, K::kBlack},
         };
         const Bytes file = flic::Write(w, h, frames, {.flc = flc});
-        const size_t first_end = 128 + Le32(file, 128);
+        const size_t first_end = 128 + GetLE32(file.data() + 128);
         for (size_t len = 0; len <= file.size(); len++) {
             SCOPED_TRACE(std::to_string(flc) + " length " + std::to_string(len));
-            std::unique_ptr<uint8_t[]> heap(new uint8_t[len ? len : 1]);
-            std::memcpy(heap.get(), file.data(), len);
-            Bytes pixels(size_t(w) * h, 0xEE);
-            RAS_WINDOW window{pixels.data(), w - 1, h - 1, nullptr, nullptr};
-            const RAS_PANE pane{&window, 0, 0, w - 1, h - 1};
+            const auto heap = HeapCopy(file, len);
+            TestWindow canvas(w, h, 0xEE);
+            const RAS_PANE pane = canvas.Whole();
             FLIC_STATE state{heap.get(), nullptr, nullptr, int32_t(len)};
             uint8_t palette[768];
             int32_t r = 0;
@@ -539,6 +527,6 @@ TEST(FlicDecode, DeltaPacketOfCountZeroCopiesNothing) {
         Bytes want(600, 0xEE);
         want[size_t(at)] = 7;
         want[size_t(at) + 1] = 8;
-        EXPECT_EQ(p.pixels, want);
+        EXPECT_EQ(p.canvas.Snapshot(), want);
     }
 }

@@ -8,6 +8,8 @@
 // well-formed files; tests that need damaged ones edit the bytes afterwards.
 #pragma once
 
+#include "byte_append.h"
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -53,27 +55,11 @@ struct Options {
     PixelChunk ring_chunk = PixelChunk::kDeltaFlc; // the ring frame's pixels
 };
 
-inline void Put16(Bytes &b, size_t at, uint32_t v) {
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
-}
-
-inline void Put32(Bytes &b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; i++) {
-        b[at + size_t(i)] = uint8_t(v >> (8 * i));
-    }
-}
-
-inline void Push16(Bytes &b, uint32_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-
 // A chunk of the given type around data.
 inline Bytes Chunk(uint16_t type, const Bytes &data) {
     Bytes c(6);
-    Put32(c, 0, uint32_t(data.size() + 6));
-    Put16(c, 4, type);
+    PutLE32(c.data(), uint32_t(data.size() + 6));
+    PutLE16(c.data() + 4, type);
     c.insert(c.end(), data.begin(), data.end());
     return c;
 }
@@ -84,9 +70,9 @@ inline Bytes FrameBytes(const std::vector<Bytes> &chunks) {
     for (const Bytes &c : chunks) {
         f.insert(f.end(), c.begin(), c.end());
     }
-    Put32(f, 0, uint32_t(f.size()));
-    Put16(f, 4, 0xF1FA);
-    Put16(f, 6, uint32_t(chunks.size()));
+    PutLE32(f.data(), uint32_t(f.size()));
+    PutLE16(f.data() + 4, 0xF1FA);
+    PutLE16(f.data() + 6, uint32_t(chunks.size()));
     return f;
 }
 
@@ -129,7 +115,7 @@ inline Bytes PaletteChunkBytes(const uint8_t *pal, const uint8_t *prev, bool eig
             index = end;
         }
     }
-    Put16(d, 0, packets);
+    PutLE16(d.data(), packets);
     return Chunk(eight_bit ? 4 : 11, d);
 }
 
@@ -187,8 +173,8 @@ inline Bytes DeltaFliChunk(const uint8_t *cur, const uint8_t *prev, int width, i
     if (first > last) {
         return Chunk(12, d);
     }
-    Put16(d, 0, uint32_t(first));
-    Put16(d, 2, uint32_t(last - first + 1));
+    PutLE16(d.data(), uint32_t(first));
+    PutLE16(d.data() + 2, uint32_t(last - first + 1));
     for (int y = first; y <= last; y++) {
         const uint8_t *c = cur + size_t(y) * width, *p = prev + size_t(y) * width;
         Bytes line;
@@ -262,11 +248,11 @@ inline Bytes DeltaFlcChunk(const uint8_t *cur, const uint8_t *prev, int width, i
         }
         while (pending_skip > 0) {
             const int n = pending_skip < 16384 ? pending_skip : 16384;
-            Push16(d, uint32_t(uint16_t(-n)));
+            AppendLE16(d, uint32_t(uint16_t(-n)));
             pending_skip -= n;
         }
         if (width % 2 && c[width - 1] != p[width - 1]) {
-            Push16(d, 0x8000u | c[width - 1]);
+            AppendLE16(d, 0x8000u | c[width - 1]);
         }
         auto pair_same = [&](int k) {
             return c[2 * k] == p[2 * k] && c[2 * k + 1] == p[2 * k + 1];
@@ -312,11 +298,11 @@ inline Bytes DeltaFlcChunk(const uint8_t *cur, const uint8_t *prev, int width, i
             pos = k;
             packets++;
         }
-        Push16(d, packets);
+        AppendLE16(d, packets);
         d.insert(d.end(), line.begin(), line.end());
         lines++;
     }
-    Put16(d, 0, lines);
+    PutLE16(d.data(), lines);
     return Chunk(7, d);
 }
 
@@ -353,17 +339,17 @@ inline std::vector<Bytes> PixelChunks(PixelChunk kind, bool flc, const uint8_t *
 inline Bytes Write(int width, int height, const std::vector<Frame> &frames,
                    const Options &opt = {}) {
     Bytes file(128, 0);
-    Put16(file, 4, opt.flc ? 0xAF12 : 0xAF11);
-    Put16(file, 6, uint32_t(frames.size()));
-    Put16(file, 8, uint32_t(width));
-    Put16(file, 10, uint32_t(height));
-    Put16(file, 12, 8);                // bits per pixel
-    Put16(file, 14, 3);                // flags: written completely
-    Put32(file, 16, opt.flc ? 70 : 5); // speed: milliseconds (FLC) or jiffies (FLI)
+    PutLE16(file.data() + 4, opt.flc ? 0xAF12 : 0xAF11);
+    PutLE16(file.data() + 6, uint32_t(frames.size()));
+    PutLE16(file.data() + 8, uint32_t(width));
+    PutLE16(file.data() + 10, uint32_t(height));
+    PutLE16(file.data() + 12, 8);                // bits per pixel
+    PutLE16(file.data() + 14, 3);                // flags: written completely
+    PutLE32(file.data() + 16, opt.flc ? 70 : 5); // speed: milliseconds (FLC) or jiffies (FLI)
     if (opt.flc && opt.prefix_bytes >= 6) {
         Bytes prefix(opt.prefix_bytes, 0);
-        Put32(prefix, 0, opt.prefix_bytes);
-        Put16(prefix, 4, 0xF100);
+        PutLE32(prefix.data(), opt.prefix_bytes);
+        PutLE16(prefix.data() + 4, 0xF100);
         file.insert(file.end(), prefix.begin(), prefix.end());
     }
     uint32_t second = 0;
@@ -406,10 +392,10 @@ inline Bytes Write(int width, int height, const std::vector<Frame> &frames,
         add_frame(ring, opt.ring_chunk);
     }
     if (opt.flc) {
-        Put32(file, 80, first);
-        Put32(file, 84, second);
+        PutLE32(file.data() + 80, first);
+        PutLE32(file.data() + 84, second);
     }
-    Put32(file, 0, uint32_t(file.size()));
+    PutLE32(file.data(), uint32_t(file.size()));
     return file;
 }
 

@@ -17,11 +17,6 @@ namespace {
 
 constexpr uint8_t kBlank = 0xEE;
 
-void Put16(Bytes &b, uint32_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-
 // Packs codes of varying width, lowest bit first.
 struct BitWriter {
     Bytes out;
@@ -122,18 +117,6 @@ Bytes SubBlocks(const Bytes &data, size_t block = 255) {
     return out;
 }
 
-// Colour table bytes of 2^(bits) entries; entry i is (i, 255 - i, i * 7)
-// plus offset on red.
-Bytes Colours(int bits, uint8_t offset = 0) {
-    Bytes t;
-    for (int i = 0; i < (1 << bits); i++) {
-        t.push_back(uint8_t(i + offset));
-        t.push_back(uint8_t(255 - i));
-        t.push_back(uint8_t(i * 7));
-    }
-    return t;
-}
-
 struct GifLayout {
     uint16_t width = 0, height = 0;
     int global_bits = 0; // 0: no global table, else 1 to 8
@@ -153,25 +136,25 @@ int BitsFor(int bits) {
 
 Bytes BuildGif(const GifLayout &s) {
     Bytes f = {'G', 'I', 'F', '8', '9', 'a'};
-    Put16(f, s.width + s.left);
-    Put16(f, s.height + s.top);
+    AppendLE16(f, s.width + s.left);
+    AppendLE16(f, s.height + s.top);
     f.push_back(uint8_t(s.global_bits ? 0x80 | (s.global_bits - 1) : 0));
     f.push_back(s.background);
     f.push_back(0);
     if (s.global_bits) {
-        Bytes t = Colours(s.global_bits);
+        Bytes t = TestColours(1 << s.global_bits);
         f.insert(f.end(), t.begin(), t.end());
     }
     f.insert(f.end(), s.extensions.begin(), s.extensions.end());
     f.push_back(0x2C);
-    Put16(f, s.left);
-    Put16(f, s.top);
-    Put16(f, s.width);
-    Put16(f, s.height);
+    AppendLE16(f, s.left);
+    AppendLE16(f, s.top);
+    AppendLE16(f, s.width);
+    AppendLE16(f, s.height);
     f.push_back(uint8_t((s.local_bits ? 0x80 | (BitsFor(s.local_bits) - 1) : 0) |
                         (s.interlaced ? 0x40 : 0)));
     if (s.local_bits) {
-        Bytes t = Colours(s.local_bits, 100);
+        Bytes t = TestColours(1 << s.local_bits, 100);
         f.insert(f.end(), t.begin(), t.end());
     }
     f.push_back(uint8_t(s.m));
@@ -216,14 +199,6 @@ Bytes GifOf(const Bytes &pixels, uint16_t width, uint16_t height, int m, bool in
     return BuildGif(s);
 }
 
-std::unique_ptr<uint8_t[]> HeapCopy(const Bytes &b, size_t n) {
-    auto p = std::make_unique<uint8_t[]>(n);
-    if (n > 0) {
-        std::memcpy(p.get(), b.data(), n);
-    }
-    return p;
-}
-
 struct Decoded {
     int32_t result;
     Bytes pixels; // width x height of the canvas, kBlank where not drawn
@@ -235,12 +210,11 @@ Decoded Decode(const Bytes &file, int32_t width, int32_t height, size_t n = SIZE
                size_t work_offset = 0) {
     n = std::min(n, file.size());
     auto image = HeapCopy(file, n);
-    Decoded d{0, Bytes(size_t(width) * size_t(height), kBlank)};
-    RAS_WINDOW window{d.pixels.data(), width - 1, height - 1, nullptr, nullptr};
-    RAS_PANE pane{&window, 0, 0, width - 1, height - 1};
+    TestWindow canvas(width, height, kBlank);
+    const RAS_PANE pane = canvas.Whole();
     auto work = std::make_unique<uint8_t[]>(size_t(RAS_GIF_WORK_SIZE) + work_offset);
-    d.result = RAS_GIF_draw(&pane, image.get(), int32_t(n), work.get() + work_offset);
-    return d;
+    const int32_t result = RAS_GIF_draw(&pane, image.get(), int32_t(n), work.get() + work_offset);
+    return Decoded{result, canvas.Snapshot()};
 }
 
 Bytes RandomPixels(size_t n, uint32_t colours, uint32_t seed, uint32_t max_run = 1) {
@@ -431,7 +405,7 @@ TEST(GifDraw, LayoutAroundTheImage) {
     Decoded d = Decode(f, 12, 7);
     EXPECT_EQ(d.result, 0xAB);
     EXPECT_EQ(d.pixels, px);
-    auto image = HeapCopy(f, f.size());
+    auto image = HeapCopy(f);
     EXPECT_EQ(RAS_GIF_resolution(image.get(), int32_t(f.size())), 12u << 16 | 7);
 
     // Sub-blocks of every length, and bytes after the last pixel.
@@ -577,13 +551,13 @@ TEST(GifResolutionAndPalette, TablesAndDescriptor) {
         s.extensions = {0x21, 0xFE, 1, 'x', 0};
         s.data = LzwEncode(Bytes(600, 1), 2);
         Bytes f = BuildGif(s);
-        auto image = HeapCopy(f, f.size());
+        auto image = HeapCopy(f);
         EXPECT_EQ(RAS_GIF_resolution(image.get(), int32_t(f.size())), 300u << 16 | 2);
         uint8_t pal[768];
         std::memset(pal, kBlank, sizeof pal);
         ASSERT_EQ(RAS_GIF_palette(image.get(), int32_t(f.size()), pal), 0);
-        const Bytes global = Colours(c.global_bits ? c.global_bits : 1);
-        const Bytes local = Colours(c.local_bits ? c.local_bits : 1, 100);
+        const Bytes global = TestColours(1 << (c.global_bits ? c.global_bits : 1));
+        const Bytes local = TestColours(1 << (c.local_bits ? c.local_bits : 1), 100);
         for (int i = 0; i < 256; i++) {
             for (int j = 0; j < 3; j++) {
                 const size_t at = size_t(3 * i + j);
@@ -617,7 +591,7 @@ Bytes Ppm(const Bytes &px, int32_t width, int32_t height) {
 
 // Decodes a file and compares every pixel's colour with the source's.
 void ExpectColours(const Bytes &gif, const Bytes &px, int32_t width, int32_t height) {
-    auto image = HeapCopy(gif, gif.size());
+    auto image = HeapCopy(gif);
     const int32_t n = int32_t(gif.size());
     ASSERT_EQ(RAS_GIF_resolution(image.get(), n), uint32_t(width) << 16 | uint32_t(height));
     uint8_t pal[768];
@@ -741,7 +715,7 @@ TEST(GifThirdParty, GiflibGifbuild) {
         Decoded d = Decode(gif, c.width, c.height);
         EXPECT_EQ(d.result, 200);
         EXPECT_EQ(d.pixels, px);
-        auto image = HeapCopy(gif, gif.size());
+        auto image = HeapCopy(gif);
         uint8_t pal[768];
         ASSERT_EQ(RAS_GIF_palette(image.get(), int32_t(gif.size()), pal), 0);
         EXPECT_EQ(pal[3 * 1 + 2], c.local ? 0 : 7 >> 2);

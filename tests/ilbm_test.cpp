@@ -7,22 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr uint8_t kBlank = 0xEE;
-
-void PutBE16(Bytes &b, size_t at, uint32_t v) {
-    b[at] = uint8_t(v >> 8);
-    b[at + 1] = uint8_t(v);
-}
-
-void AppendBE32(Bytes &b, uint32_t v) {
-    b.insert(b.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
-}
 
 // One chunk: id, length (the data's unless given), data, and the zero pad
 // byte after odd-length data.
@@ -49,25 +39,15 @@ Bytes Form(const char *type, const std::vector<Bytes> &chunks) {
 
 Bytes Bmhd(uint16_t width, uint16_t height, uint8_t planes, uint8_t masking, uint8_t compression,
            uint16_t transparent = 0) {
-    Bytes b(20, 0);
-    PutBE16(b, 0, width);
-    PutBE16(b, 2, height);
-    b[8] = planes;
-    b[9] = masking;
-    b[10] = compression;
-    PutBE16(b, 12, transparent);
-    b[14] = 10;
-    b[15] = 11;
+    Bytes b;
+    AppendBE16(b, width);
+    AppendBE16(b, height);
+    AppendBE32(b, 0); // x and y position
+    b.insert(b.end(), {planes, masking, compression, 0});
+    AppendBE16(b, transparent);
+    b.insert(b.end(), {10, 11}); // aspect ratio
+    AppendBE32(b, 0);            // page width and height
     return b;
-}
-
-// A CMAP of n entries, entry i being (i, 255 - i, i * 7).
-Bytes Cmap(int n = 256) {
-    Bytes p;
-    for (int i = 0; i < n; i++) {
-        p.insert(p.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)});
-    }
-    return p;
 }
 
 // ByteRun1 as encoders write it, each row of row_length bytes on its own:
@@ -144,40 +124,20 @@ Bytes RandomPixels(size_t n, uint32_t colours, uint32_t seed) {
     return px;
 }
 
-std::unique_ptr<uint8_t[]> HeapCopy(const Bytes &b, size_t n) {
-    auto p = std::make_unique<uint8_t[]>(n);
-    std::memcpy(p.get(), b.data(), n);
-    return p;
-}
-
 int32_t Len(const Bytes &b) {
     return int32_t(b.size());
 }
 
-struct Canvas {
-    Bytes pixels;
-    RAS_WINDOW window;
-    Canvas(int32_t width, int32_t height)
-        : pixels(size_t(width) * size_t(height), kBlank), window{pixels.data(), width - 1,
-                                                                 height - 1, nullptr, nullptr} {}
-    Canvas(const Canvas &) = delete;
-    Canvas &operator=(const Canvas &) = delete;
-    RAS_PANE Whole() { return RAS_PANE{&window, 0, 0, window.x_max, window.y_max}; }
-    int32_t width() const { return window.x_max + 1; }
-    uint8_t at(int32_t x, int32_t y) const {
-        return pixels[size_t(y) * size_t(width()) + size_t(x)];
-    }
-    // The pixels of the top-left w x h corner, row by row.
-    Bytes Corner(int32_t w, int32_t h) const {
-        Bytes out;
-        for (int32_t y = 0; y < h; y++) {
-            for (int32_t x = 0; x < w; x++) {
-                out.push_back(at(x, y));
-            }
+// The pixels of the window's top-left w x h corner, row by row.
+Bytes Corner(const TestWindow &c, int32_t w, int32_t h) {
+    Bytes out;
+    for (int32_t y = 0; y < h; y++) {
+        for (int32_t x = 0; x < w; x++) {
+            out.push_back(c.at(x, y));
         }
-        return out;
     }
-};
+    return out;
+}
 
 // Chunk search ---------------------------------------------------------------
 
@@ -187,8 +147,9 @@ TEST(IlbmChunks, OddLengthPadAndFullLengthsAreWalked) {
     // length misses the chunks after them.
     const Bytes odd{1, 2, 3};
     const Bytes big(0x10004, 0x42);
-    const Bytes f = Form("ILBM", {Chunk("ANNO", odd), Chunk("AUTH", big),
-                                  Chunk("BMHD", Bmhd(4, 3, 8, 0, 0)), Chunk("CMAP", Cmap(2))});
+    const Bytes f =
+        Form("ILBM", {Chunk("ANNO", odd), Chunk("AUTH", big), Chunk("BMHD", Bmhd(4, 3, 8, 0, 0)),
+                      Chunk("CMAP", TestColours(2))});
     int32_t n = -1;
     const uint8_t *anno = find_ILBM_property("ANNO", f.data(), Len(f), &n);
     ASSERT_EQ(anno, f.data() + 20);
@@ -209,11 +170,11 @@ TEST(IlbmChunks, MissingAndOutOfRangeChunks) {
     // behind it: the walk stops at the end of the file.
     const Bytes body = ChunkyRows(2, 1, {1, 2});
     const Bytes f = Form("PBM ", {Chunk("BMHD", Bmhd(2, 1, 8, 0, 0)),
-                                  Chunk("CMAP", Cmap(1), 0xFFFFFFF0), Chunk("BODY", body)});
-    auto img = HeapCopy(f, f.size());
+                                  Chunk("CMAP", TestColours(1), 0xFFFFFFF0), Chunk("BODY", body)});
+    auto img = HeapCopy(f);
     int32_t n = 0;
     EXPECT_EQ(find_ILBM_property("BODY", img.get(), Len(f), &n), nullptr);
-    Canvas c(2, 1);
+    TestWindow c(2, 1, kBlank);
     RAS_PANE pane = c.Whole();
     EXPECT_EQ(RAS_ILBM_draw(&pane, img.get(), Len(f)), RAS_BAD_IMAGE);
 
@@ -222,11 +183,12 @@ TEST(IlbmChunks, MissingAndOutOfRangeChunks) {
     EXPECT_EQ(RAS_ILBM_palette(no_cmap.data(), Len(no_cmap), palette), RAS_BAD_IMAGE);
     EXPECT_EQ(RAS_ILBM_draw(&pane, no_cmap.data(), Len(no_cmap)), 0);
 
-    const Bytes no_bmhd = Form("PBM ", {Chunk("CMAP", Cmap()), Chunk("BODY", body)});
+    const Bytes no_bmhd = Form("PBM ", {Chunk("CMAP", TestColours(256)), Chunk("BODY", body)});
     EXPECT_EQ(RAS_ILBM_resolution(no_bmhd.data(), Len(no_bmhd)), 0u);
     EXPECT_EQ(RAS_ILBM_draw(&pane, no_bmhd.data(), Len(no_bmhd)), RAS_BAD_IMAGE);
 
-    const Bytes no_body = Form("PBM ", {Chunk("BMHD", Bmhd(2, 1, 8, 0, 0)), Chunk("CMAP", Cmap())});
+    const Bytes no_body =
+        Form("PBM ", {Chunk("BMHD", Bmhd(2, 1, 8, 0, 0)), Chunk("CMAP", TestColours(256))});
     EXPECT_EQ(RAS_ILBM_draw(&pane, no_body.data(), Len(no_body)), RAS_BAD_IMAGE);
 
     Bytes short_bmhd_data = Bmhd(2, 1, 8, 0, 0);
@@ -239,7 +201,7 @@ TEST(IlbmChunks, MissingAndOutOfRangeChunks) {
 // Palette --------------------------------------------------------------------
 
 TEST(IlbmPalette, SixBitValuesAndShortMaps) {
-    Bytes full = Cmap();
+    Bytes full = TestColours(256);
     full[0] = 0xFF;
     full[1] = 0xFC;
     full[2] = 0x03;
@@ -255,7 +217,7 @@ TEST(IlbmPalette, SixBitValuesAndShortMaps) {
     EXPECT_EQ(palette[2], 0);
 
     // Two entries and a stray byte: entries 0 and 1 change, the rest stay.
-    Bytes two = Cmap(2);
+    Bytes two = TestColours(2);
     two.push_back(0xFF);
     const Bytes g = Form("ILBM", {Chunk("CMAP", two)});
     std::memset(palette, 0x3F, sizeof palette);
@@ -287,7 +249,7 @@ TEST(IlbmDraw, PlanarRowLayoutOfTwentyPixels) {
     Bytes rows = row;
     rows.insert(rows.end(), row.begin(), row.end());
     const Bytes f = Form("ILBM", {Chunk("BMHD", Bmhd(20, 2, 8, 0, 0)), Chunk("BODY", rows)});
-    Canvas c(24, 2);
+    TestWindow c(24, 2, kBlank);
     RAS_PANE pane = c.Whole();
     ASSERT_EQ(RAS_ILBM_draw(&pane, f.data(), Len(f)), 0);
     for (int y = 0; y < 2; y++) {
@@ -311,11 +273,11 @@ TEST(IlbmDraw, ByteRun1Controls) {
     for (int i = 0; i < 128; i++) {
         data.push_back(uint8_t(i));
     }
-    const Bytes f = Form(
-        "PBM ", {Chunk("BMHD", Bmhd(130, 2, 8, 0, 1)), Chunk("CMAP", Cmap()), Chunk("BODY", data)});
-    Canvas c(131, 2);
+    const Bytes f = Form("PBM ", {Chunk("BMHD", Bmhd(130, 2, 8, 0, 1)),
+                                  Chunk("CMAP", TestColours(256)), Chunk("BODY", data)});
+    TestWindow c(131, 2, kBlank);
     RAS_PANE pane = c.Whole();
-    auto img = HeapCopy(f, f.size());
+    auto img = HeapCopy(f);
     ASSERT_EQ(RAS_ILBM_draw(&pane, img.get(), Len(f)), 0);
     Bytes want(128, 7);
     want.insert(want.end(), {9, 0xA, kBlank});
@@ -324,7 +286,7 @@ TEST(IlbmDraw, ByteRun1Controls) {
         want.push_back(uint8_t(i));
     }
     want.push_back(kBlank);
-    EXPECT_EQ(c.Corner(131, 2), want);
+    EXPECT_EQ(Corner(c, 131, 2), want);
 }
 
 TEST(IlbmDraw, PlanarPicturesOfEveryPlaneCount) {
@@ -354,13 +316,13 @@ TEST(IlbmDraw, PlanarPicturesOfEveryPlaneCount) {
         const Bytes f = Form(
             "ILBM", {Chunk("BMHD", Bmhd(uint16_t(k.width), uint16_t(k.height), uint8_t(k.planes),
                                         uint8_t(k.masking), uint8_t(k.compression), 0x0105)),
-                     Chunk("CMAP", Cmap(1 << k.planes)), Chunk("BODY", rows)});
-        Canvas c(k.width, k.height);
+                     Chunk("CMAP", TestColours(1 << k.planes)), Chunk("BODY", rows)});
+        TestWindow c(k.width, k.height, kBlank);
         RAS_PANE pane = c.Whole();
-        auto img = HeapCopy(f, f.size());
+        auto img = HeapCopy(f);
         // The result is the low byte of the transparent colour.
         ASSERT_EQ(RAS_ILBM_draw(&pane, img.get(), Len(f)), 5);
-        EXPECT_EQ(c.pixels, px);
+        EXPECT_EQ(c.Snapshot(), px);
     }
 }
 
@@ -376,10 +338,10 @@ TEST(IlbmDraw, ChunkyOddWidthAndWidestRows) {
             }
             const Bytes f = Form("RGB8", {Chunk("BMHD", Bmhd(321, 3, 8, 0, uint8_t(compression))),
                                           Chunk("BODY", rows)});
-            Canvas c(330, 3);
+            TestWindow c(330, 3, kBlank);
             RAS_PANE pane = c.Whole();
             ASSERT_EQ(RAS_ILBM_draw(&pane, f.data(), Len(f)), 0);
-            EXPECT_EQ(c.Corner(321, 3), px);
+            EXPECT_EQ(Corner(c, 321, 3), px);
             for (int y = 0; y < 3; y++) {
                 EXPECT_EQ(c.at(321, y), kBlank);
             }
@@ -405,10 +367,10 @@ TEST(IlbmDraw, ChunkyOddWidthAndWidestRows) {
         const Bytes f = Form(
             planar ? "ILBM" : "PBM ",
             {Chunk("BMHD", Bmhd(uint16_t(w), 2, 8, planar ? 1 : 0, 1)), Chunk("BODY", packed)});
-        Canvas c(w, 2);
+        TestWindow c(w, 2, kBlank);
         RAS_PANE pane = c.Whole();
         ASSERT_EQ(RAS_ILBM_draw(&pane, f.data(), Len(f)), 0);
-        EXPECT_TRUE(c.pixels == px);
+        EXPECT_TRUE(c.Snapshot() == px);
     }
 }
 
@@ -421,7 +383,7 @@ TEST(IlbmDraw, PaneSmallerThanPictureGetsTopLeftOnly) {
         Bytes rows = planar ? PlanarRows(16, 2, px, 4) : ChunkyRows(16, 2, px);
         const Bytes f = Form(planar ? "ILBM" : "PBM ",
                              {Chunk("BMHD", Bmhd(16, 4, 4, 0, 0)), Chunk("BODY", rows)});
-        Canvas c(20, 6);
+        TestWindow c(20, 6, kBlank);
         RAS_PANE pane{&c.window, 0, 0, 9, 1};
         ASSERT_EQ(RAS_ILBM_draw(&pane, f.data(), Len(f)), 0);
         for (int32_t y = 0; y < 6; y++) {
@@ -453,10 +415,10 @@ TEST(IlbmDraw, KindsNotDecodedAreRefused) {
     };
     for (const Case &k : cases) {
         const Bytes f = Form(k.type, {Chunk("BMHD", k.bmhd), Chunk("BODY", rows)});
-        Canvas c(8, 2);
+        TestWindow c(8, 2, kBlank);
         RAS_PANE pane = c.Whole();
         EXPECT_EQ(RAS_ILBM_draw(&pane, f.data(), Len(f)), RAS_BAD_IMAGE) << k.name;
-        EXPECT_EQ(c.pixels, Bytes(16, kBlank)) << k.name;
+        EXPECT_EQ(c.Snapshot(), Bytes(16, kBlank)) << k.name;
     }
 }
 
@@ -465,10 +427,11 @@ TEST(IlbmDraw, TruncatedAtEveryLength) {
     // prefix that cuts the BODY is refused.
     const Bytes px = RandomPixels(13 * 5, 64, 8);
     const Bytes planar =
-        Form("ILBM", {Chunk("BMHD", Bmhd(13, 5, 6, 1, 1)), Chunk("CMAP", Cmap(64)),
+        Form("ILBM", {Chunk("BMHD", Bmhd(13, 5, 6, 1, 1)), Chunk("CMAP", TestColours(64)),
                       Chunk("BODY", PackByteRun1(PlanarRows(13, 5, px, 6, 0), 7 * 2))});
-    const Bytes chunky = Form("PBM ", {Chunk("BMHD", Bmhd(13, 5, 8, 0, 0)), Chunk("CMAP", Cmap(64)),
-                                       Chunk("BODY", ChunkyRows(13, 5, px))});
+    const Bytes chunky =
+        Form("PBM ", {Chunk("BMHD", Bmhd(13, 5, 8, 0, 0)), Chunk("CMAP", TestColours(64)),
+                      Chunk("BODY", ChunkyRows(13, 5, px))});
     for (const Bytes *f : {&planar, &chunky}) {
         int32_t body_length = 0;
         const uint8_t *body = find_ILBM_property("BODY", f->data(), Len(*f), &body_length);
@@ -479,29 +442,20 @@ TEST(IlbmDraw, TruncatedAtEveryLength) {
             uint8_t palette[768];
             RAS_ILBM_resolution(img.get(), int32_t(n));
             RAS_ILBM_palette(img.get(), int32_t(n), palette);
-            Canvas c(13, 5);
+            TestWindow c(13, 5, kBlank);
             RAS_PANE pane = c.Whole();
             const int32_t r = RAS_ILBM_draw(&pane, img.get(), int32_t(n));
             if (n < body_end) {
                 ASSERT_EQ(r, RAS_BAD_IMAGE) << n;
             } else {
                 ASSERT_EQ(r, 0) << n;
-                ASSERT_EQ(c.pixels, px);
+                ASSERT_EQ(c.Snapshot(), px);
             }
         }
     }
 }
 
 // netpbm's ppmtoilbm -------------------------------------------------------
-
-struct Rgb {
-    uint8_t r, g, b;
-    bool operator==(const Rgb &) const = default;
-};
-
-Rgb Distinct(int i) {
-    return Rgb{uint8_t(i), uint8_t(255 - i), uint8_t(i * 37)};
-}
 
 TEST(IlbmNetpbm, DecodesEveryPixelToItsColour) {
     TempDir dir;
@@ -526,18 +480,12 @@ TEST(IlbmNetpbm, DecodesEveryPixelToItsColour) {
             const int c = i < k.colours ? i : int(XorShift32(seed) % uint32_t(k.colours));
             px.push_back(Distinct(c));
         }
-        std::string header =
-            "P6\n" + std::to_string(k.width) + " " + std::to_string(k.height) + "\n255\n";
-        Bytes ppm(header.begin(), header.end());
-        for (const Rgb &c : px) {
-            ppm.insert(ppm.end(), {c.r, c.g, c.b});
-        }
-        WriteFile(dir / "in.ppm", ppm);
+        WriteFile(dir / "in.ppm", PpmOf(k.width, k.height, px));
         const std::string cmd = std::string("ppmtoilbm ") + k.options + " '" + (dir / "in.ppm") +
                                 "' > '" + (dir / "out.lbm") + "' 2>/dev/null";
         ASSERT_TRUE(Shell(cmd)) << cmd << " failed (netpbm must be installed)";
         const Bytes f = ReadFile(dir / "out.lbm");
-        auto img = HeapCopy(f, f.size());
+        auto img = HeapCopy(f);
 
         int32_t n = 0;
         const uint8_t *bmhd = find_ILBM_property("BMHD", img.get(), Len(f), &n);
@@ -554,7 +502,7 @@ TEST(IlbmNetpbm, DecodesEveryPixelToItsColour) {
             ASSERT_EQ(palette[i], cmap[i] >> 2) << i;
         }
 
-        Canvas c(k.width, k.height);
+        TestWindow c(k.width, k.height, kBlank);
         RAS_PANE pane = c.Whole();
         ASSERT_EQ(RAS_ILBM_draw(&pane, img.get(), Len(f)), 0);
         for (size_t i = 0; i < px.size(); i++) {
@@ -569,13 +517,11 @@ TEST(IlbmNetpbm, DecodesEveryPixelToItsColour) {
 TEST(IlbmNetpbm, DeepPictureIsRefused) {
     // 256 colours without a plane limit: ppmtoilbm writes 24 planes.
     TempDir dir;
-    std::string header = "P6\n256 2\n255\n";
-    Bytes ppm(header.begin(), header.end());
+    std::vector<Rgb> px;
     for (int i = 0; i < 512; i++) {
-        const Rgb c = Distinct(i % 256);
-        ppm.insert(ppm.end(), {c.r, c.g, c.b});
+        px.push_back(Distinct(i % 256));
     }
-    WriteFile(dir / "in.ppm", ppm);
+    WriteFile(dir / "in.ppm", PpmOf(256, 2, px));
     ASSERT_TRUE(
         Shell("ppmtoilbm '" + (dir / "in.ppm") + "' > '" + (dir / "out.lbm") + "' 2>/dev/null"));
     const Bytes f = ReadFile(dir / "out.lbm");
@@ -583,7 +529,7 @@ TEST(IlbmNetpbm, DeepPictureIsRefused) {
     const uint8_t *bmhd = find_ILBM_property("BMHD", f.data(), Len(f), &n);
     ASSERT_NE(bmhd, nullptr);
     EXPECT_EQ(bmhd[8], 24);
-    Canvas c(256, 2);
+    TestWindow c(256, 2, kBlank);
     RAS_PANE pane = c.Whole();
     EXPECT_EQ(RAS_ILBM_draw(&pane, f.data(), Len(f)), RAS_BAD_IMAGE);
 }

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <utility>
 
 namespace {
@@ -61,26 +60,24 @@ TEST(LineToPane, ClipsAndReports) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         // Exact-size buffers, so AddressSanitizer sees a stray access.
-        Bytes pixels(kWidth * kHeight, kBlank);
-        RAS_WINDOW window{pixels.data(), kWidth - 1, kHeight - 1, nullptr, nullptr};
-        const RAS_PANE pane{&window, c.x0, c.y0, c.x1, c.y1};
+        TestWindow win(kWidth, kHeight, kBlank);
+        const RAS_PANE pane = win.Pane(c.x0, c.y0, c.x1, c.y1);
         Bytes source = Source(c.count);
-        auto heap_source = std::make_unique<uint8_t[]>(size_t(c.count));
-        std::copy(source.begin(), source.end(), heap_source.get());
+        auto heap_source = HeapCopy(source);
 
         intptr_t r = RAS_line_to_pane(&pane, c.y, heap_source.get(), c.count);
 
         Bytes want(kWidth * kHeight, kBlank);
         if (c.result == kAddress) {
             const int32_t row = c.y + c.y0;
-            EXPECT_EQ(r, intptr_t(&pixels[size_t(row * kWidth + c.first_x)]));
+            EXPECT_EQ(r, intptr_t(&win.at(c.first_x, row)));
             for (int32_t i = 0; i < c.written; i++) {
                 want[size_t(row * kWidth + c.first_x + i)] = source[size_t(c.first_source + i)];
             }
         } else {
             EXPECT_EQ(r, c.result);
         }
-        EXPECT_EQ(pixels, want);
+        EXPECT_EQ(win.Snapshot(), want);
     }
 }
 
@@ -98,19 +95,18 @@ TEST(LineToPane, WindowWithoutPixels) {
 TEST(LineToPane, FarCornersDoNotOverflow) {
     // Pane corners and rows at the ends of the 32-bit range: the cuts are
     // computed without wrapping around, so nothing is written.
-    Bytes pixels(kWidth * kHeight, kBlank);
-    RAS_WINDOW window{pixels.data(), kWidth - 1, kHeight - 1, nullptr, nullptr};
+    TestWindow win(kWidth, kHeight, kBlank);
     const Bytes source = Source(8);
-    const RAS_PANE far_left{&window, INT32_MIN, 0, INT32_MAX, 3};
+    const RAS_PANE far_left = win.Pane(INT32_MIN, 0, INT32_MAX, 3);
     EXPECT_LT(RAS_line_to_pane(&far_left, 0, source.data(), 8), 0);
-    const RAS_PANE pane{&window, 0, -5, 7, 3};
+    const RAS_PANE pane = win.Pane(0, -5, 7, 3);
     EXPECT_LT(RAS_line_to_pane(&pane, INT32_MIN, source.data(), 8), 0);
     EXPECT_LT(RAS_line_to_pane(&pane, INT32_MAX, source.data(), 8), 0);
     // Row INT32_MIN of a pane starting at row INT32_MIN lies 2^32 rows above
     // the window, not on row 0.
-    const RAS_PANE far_up{&window, 0, INT32_MIN, 7, 3};
+    const RAS_PANE far_up = win.Pane(0, INT32_MIN, 7, 3);
     EXPECT_LT(RAS_line_to_pane(&far_up, INT32_MIN, source.data(), 8), 0);
-    EXPECT_EQ(pixels, Bytes(kWidth * kHeight, kBlank));
+    EXPECT_EQ(win.Snapshot(), Bytes(kWidth * kHeight, kBlank));
 }
 
 } // namespace

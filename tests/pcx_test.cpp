@@ -6,30 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr uint8_t kBlank = 0xEE;
-
-void Put16(Bytes &b, size_t at, uint32_t v) {
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
-}
-
-// A palette whose entry i is (i, 255 - i, i * 7), as 8-bit values.
-Bytes TestPalette() {
-    Bytes p;
-    for (int i = 0; i < 256; i++) {
-        p.push_back(uint8_t(i));
-        p.push_back(uint8_t(255 - i));
-        p.push_back(uint8_t(i * 7));
-    }
-    return p;
-}
 
 // A file whose encoded data is given byte for byte: header fields, the data,
 // a marker byte and the palette.
@@ -40,54 +22,21 @@ Bytes RawPcx(uint16_t min_x, uint16_t min_y, uint16_t max_x, uint16_t max_y,
     f[1] = 5;
     f[2] = 1;
     f[3] = 8;
-    Put16(f, 4, min_x);
-    Put16(f, 6, min_y);
-    Put16(f, 8, max_x);
-    Put16(f, 10, max_y);
+    PutLE16(f.data() + 4, min_x);
+    PutLE16(f.data() + 6, min_y);
+    PutLE16(f.data() + 8, max_x);
+    PutLE16(f.data() + 10, max_y);
     f[65] = 1;
-    Put16(f, 66, bytes_per_line);
+    PutLE16(f.data() + 66, bytes_per_line);
     f.insert(f.end(), data.begin(), data.end());
     f.push_back(marker);
-    Bytes pal = TestPalette();
+    Bytes pal = TestColours(256);
     f.insert(f.end(), pal.begin(), pal.end());
     return f;
 }
 
-// An exact-size heap copy of the first n bytes, so that AddressSanitizer
-// reports any read beyond the stated length.
-std::unique_ptr<uint8_t[]> HeapCopy(const Bytes &b, size_t n) {
-    auto p = std::make_unique<uint8_t[]>(n);
-    if (n > 0 && n <= b.size()) {
-        std::memcpy(p.get(), b.data(), n);
-    }
-    return p;
-}
-
-// A window of its own with pixels initialised to kBlank.
-struct Canvas {
-    Bytes pixels;
-    RAS_WINDOW window;
-    Canvas(int32_t width, int32_t height)
-        : pixels(size_t(width) * size_t(height), kBlank), window{pixels.data(), width - 1,
-                                                                 height - 1, nullptr, nullptr} {}
-    Canvas(const Canvas &) = delete;
-    Canvas &operator=(const Canvas &) = delete;
-    RAS_PANE Whole() { return RAS_PANE{&window, 0, 0, window.x_max, window.y_max}; }
-    uint8_t at(int32_t x, int32_t y) const {
-        return pixels[size_t(y) * size_t(window.x_max + 1) + size_t(x)];
-    }
-};
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes &p : parts) {
-        out.insert(out.end(), p.begin(), p.end());
-    }
-    return out;
-}
-
 int32_t Draw(const RAS_PANE &pane, const Bytes &file) {
-    auto image = HeapCopy(file, file.size());
+    auto image = HeapCopy(file);
     return RAS_PCX_draw(&pane, image.get(), int32_t(file.size()));
 }
 
@@ -133,7 +82,7 @@ TEST(PcxPalette, LastBytesShiftedToSixBits) {
     f[at] = 0xFF;
     f[at + 1] = 0xFC;
     f[at + 2] = 0x03;
-    auto image = HeapCopy(f, f.size());
+    auto image = HeapCopy(f);
     uint8_t pal[768];
     ASSERT_EQ(RAS_PCX_palette(image.get(), int32_t(f.size()), pal), 0);
     EXPECT_EQ(pal[0], 63);
@@ -186,7 +135,7 @@ TEST(PcxDraw, PacketRules) {
         const int32_t lines = int32_t(c.rows.size());
         const int32_t width = std::max<int32_t>(c.bytes_per_line, 1);
         Bytes f = RawPcx(0, 0, uint16_t(width - 1), uint16_t(lines - 1), c.bytes_per_line, c.data);
-        Canvas canvas(width, lines);
+        TestWindow canvas(width, lines, kBlank);
         EXPECT_EQ(Draw(canvas.Whole(), f), 0);
         Bytes want;
         for (const Bytes &row : c.rows) {
@@ -195,13 +144,13 @@ TEST(PcxDraw, PacketRules) {
         if (c.bytes_per_line == 0) {
             want = Bytes(size_t(lines), kBlank);
         }
-        EXPECT_EQ(canvas.pixels, want);
+        EXPECT_EQ(canvas.Snapshot(), want);
 
         // The same data with two lines more runs out before they are
         // complete (the marker byte before the palette is read as data).
         Bytes longer =
             RawPcx(0, 0, uint16_t(width - 1), uint16_t(lines + 1), c.bytes_per_line, c.data);
-        Canvas taller(width, lines + 2);
+        TestWindow taller(width, lines + 2, kBlank);
         EXPECT_EQ(Draw(taller.Whole(), longer), RAS_BAD_IMAGE);
     }
 }
@@ -212,14 +161,14 @@ TEST(PcxDraw, PaddedLinesAreClippedToTheWindow) {
     // not clipped.
     const int32_t width = 37, height = 6;
     Bytes px = TestPixels(width, height, 7);
-    Bytes f = MakePcx(width, height, px.data(), TestPalette().data());
-    ASSERT_EQ(f[66] | f[67] << 8, width + 1);
-    Canvas canvas(width, height + 1);
+    Bytes f = MakePcx(width, height, px.data(), TestColours(256).data());
+    ASSERT_EQ(GetLE16(f.data() + 66), width + 1);
+    TestWindow canvas(width, height + 1, kBlank);
     RAS_PANE pane{&canvas.window, 0, 0, width - 1, height - 1};
     EXPECT_EQ(Draw(pane, f), 0);
     Bytes want = px;
     want.insert(want.end(), size_t(width), kBlank);
-    EXPECT_EQ(canvas.pixels, want);
+    EXPECT_EQ(canvas.Snapshot(), want);
 }
 
 TEST(PcxDraw, PictureStartsAtPaneOrigin) {
@@ -229,7 +178,7 @@ TEST(PcxDraw, PictureStartsAtPaneOrigin) {
     // header's minimum x and y do not move it.
     const int32_t width = 6, height = 8;
     Bytes px = TestPixels(width, height, 99);
-    Bytes f = MakePcx(width, height, px.data(), TestPalette().data(), 0, 10, 20);
+    Bytes f = MakePcx(width, height, px.data(), TestColours(256).data(), 0, 10, 20);
     struct Case {
         const char *name;
         int32_t x0, y0, x1, y1;
@@ -241,7 +190,7 @@ TEST(PcxDraw, PictureStartsAtPaneOrigin) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Canvas canvas(10, 5);
+        TestWindow canvas(10, 5, kBlank);
         const RAS_PANE pane{&canvas.window, c.x0, c.y0, c.x1, c.y1};
         EXPECT_EQ(Draw(pane, f), 0);
         for (int32_t y = 0; y < 5; y++) {
@@ -260,11 +209,11 @@ TEST(PcxDraw, PictureStartsAtPaneOrigin) {
 TEST(PcxDraw, MinimumFieldsOnlyEnterThroughDifferences) {
     const int32_t width = 20, height = 5;
     Bytes px = TestPixels(width, height, 3);
-    Bytes f = MakePcx(width, height, px.data(), TestPalette().data(), 0, 10, 20);
+    Bytes f = MakePcx(width, height, px.data(), TestColours(256).data(), 0, 10, 20);
     EXPECT_EQ(RAS_PCX_resolution(f.data(), int32_t(f.size())), 20u << 16 | 5u);
-    Canvas canvas(width, height);
+    TestWindow canvas(width, height, kBlank);
     EXPECT_EQ(Draw(canvas.Whole(), f), 0);
-    EXPECT_EQ(canvas.pixels, px);
+    EXPECT_EQ(canvas.Snapshot(), px);
 }
 
 TEST(PcxDraw, LinesOf65535Bytes) {
@@ -292,9 +241,9 @@ TEST(PcxDraw, LinesOf65535Bytes) {
     }
     Bytes f = RawPcx(0, 0, width - 1, 1, width, data);
     EXPECT_EQ(RAS_PCX_resolution(f.data(), int32_t(f.size())), uint32_t(width) << 16 | 2u);
-    Canvas canvas(width, 2);
+    TestWindow canvas(width, 2, kBlank);
     EXPECT_EQ(Draw(canvas.Whole(), f), 0);
-    EXPECT_EQ(canvas.pixels, want);
+    EXPECT_EQ(canvas.Snapshot(), want);
 }
 
 TEST(PcxDraw, TruncatedAtEveryLength) {
@@ -303,7 +252,7 @@ TEST(PcxDraw, TruncatedAtEveryLength) {
     const int32_t width = 8, height = 3;
     Bytes px = TestPixels(width, height, 11);
     std::fill(px.end() - 3, px.end(), 0xC5);
-    const Bytes f = MakePcx(width, height, px.data(), TestPalette().data());
+    const Bytes f = MakePcx(width, height, px.data(), TestColours(256).data());
     const size_t data = f.size() - 128 - 769; // the encoded lines
     for (size_t n = 0; n <= f.size(); n++) {
         SCOPED_TRACE(testing::Message() << "length " << n);
@@ -312,12 +261,12 @@ TEST(PcxDraw, TruncatedAtEveryLength) {
         EXPECT_EQ(RAS_PCX_resolution(image.get(), len), n < 128 ? 0u : uint32_t(width) << 16 | 3u);
         uint8_t pal[768];
         EXPECT_EQ(RAS_PCX_palette(image.get(), len, pal), n < 768 ? RAS_BAD_IMAGE : 0);
-        Canvas canvas(width, height);
+        TestWindow canvas(width, height, kBlank);
         const RAS_PANE pane = canvas.Whole();
         const int32_t r = RAS_PCX_draw(&pane, image.get(), len);
         if (n >= 128 + data + 768) {
             EXPECT_EQ(r, 0);
-            EXPECT_EQ(canvas.pixels, px);
+            EXPECT_EQ(canvas.Snapshot(), px);
         } else {
             EXPECT_EQ(r, RAS_BAD_IMAGE);
         }
@@ -327,7 +276,7 @@ TEST(PcxDraw, TruncatedAtEveryLength) {
 TEST(PcxDraw, DamagedHeadersAreRefused) {
     const int32_t width = 7, height = 3;
     Bytes px = TestPixels(width, height, 5);
-    const Bytes good = MakePcx(width, height, px.data(), TestPalette().data());
+    const Bytes good = MakePcx(width, height, px.data(), TestColours(256).data());
     struct Case {
         const char *name;
         size_t at;
@@ -347,43 +296,29 @@ TEST(PcxDraw, DamagedHeadersAreRefused) {
         SCOPED_TRACE(c.name);
         Bytes f = good;
         if (c.wide) {
-            Put16(f, c.at, c.value);
+            PutLE16(f.data() + c.at, c.value);
         } else {
             f[c.at] = uint8_t(c.value);
         }
-        Canvas canvas(width, height);
+        TestWindow canvas(width, height, kBlank);
         EXPECT_EQ(Draw(canvas.Whole(), f), RAS_BAD_IMAGE);
         if (c.untouched) {
-            EXPECT_EQ(canvas.pixels, Bytes(size_t(width * height), kBlank));
+            EXPECT_EQ(canvas.Snapshot(), Bytes(size_t(width * height), kBlank));
         }
     }
 }
 
 // netpbm's ppmtopcx ----------------------------------------------------------
 
-struct Rgb {
-    uint8_t r, g, b;
-};
-
 // Writes the pixels as a binary PPM, converts it with ppmtopcx and returns
 // the PCX file.
 Bytes NetpbmPcx(const TempDir &dir, int32_t width, int32_t height, const std::vector<Rgb> &px,
                 const std::string &options) {
-    std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-    Bytes ppm(header.begin(), header.end());
-    for (const Rgb &c : px) {
-        ppm.insert(ppm.end(), {c.r, c.g, c.b});
-    }
-    WriteFile(dir / "in.ppm", ppm);
+    WriteFile(dir / "in.ppm", PpmOf(width, height, px));
     const std::string cmd = "ppmtopcx " + options + " '" + (dir / "in.ppm") + "' > '" +
                             (dir / "out.pcx") + "' 2>/dev/null";
     EXPECT_TRUE(Shell(cmd)) << cmd << " failed (netpbm must be installed)";
     return ReadFile(dir / "out.pcx");
-}
-
-// Colour i of 256 distinct colours.
-Rgb Distinct(int i) {
-    return Rgb{uint8_t(i), uint8_t(255 - i), uint8_t(i * 37)};
 }
 
 TEST(PcxNetpbm, DecodesEveryPixelToItsColour) {
@@ -446,7 +381,7 @@ TEST(PcxNetpbm, DecodesEveryPixelToItsColour) {
         ASSERT_GT(f.size(), 128u + 768u);
         ASSERT_EQ(f[3], 8);
         ASSERT_EQ(f[65], 1);
-        auto image = HeapCopy(f, f.size());
+        auto image = HeapCopy(f);
         const int32_t len = int32_t(f.size());
         EXPECT_EQ(RAS_PCX_resolution(image.get(), len),
                   uint32_t(c.width) << 16 | uint32_t(c.height));
@@ -456,7 +391,7 @@ TEST(PcxNetpbm, DecodesEveryPixelToItsColour) {
         for (int i = 0; i < 768; i++) {
             ASSERT_EQ(pal[i], raw[i] >> 2) << "palette byte " << i;
         }
-        Canvas canvas(c.width, c.height);
+        TestWindow canvas(c.width, c.height, kBlank);
         const RAS_PANE pane = canvas.Whole();
         ASSERT_EQ(RAS_PCX_draw(&pane, image.get(), len), 0);
         for (int32_t y = 0; y < c.height; y++) {
@@ -487,9 +422,9 @@ TEST(PcxNetpbm, OtherKindsAreRefused) {
         const Bytes f = NetpbmPcx(dir, width, height, px, options);
         ASSERT_GE(f.size(), 128u + 768u);
         ASSERT_FALSE(f[3] == 8 && f[65] == 1);
-        Canvas canvas(width, height);
+        TestWindow canvas(width, height, kBlank);
         EXPECT_EQ(Draw(canvas.Whole(), f), RAS_BAD_IMAGE);
-        EXPECT_EQ(canvas.pixels, Bytes(size_t(width * height), kBlank));
+        EXPECT_EQ(canvas.Snapshot(), Bytes(size_t(width * height), kBlank));
     }
 }
 

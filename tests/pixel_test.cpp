@@ -8,40 +8,30 @@
 
 #include <algorithm>
 #include <climits>
-#include <memory>
 #include <numeric>
 
 namespace {
 
-// A window whose pixels live in a heap block of exactly its size, so that
-// AddressSanitizer reports any access beyond it. Pixel (x, y) starts as
-// (y * width + x) * 7 + 3 so that every address reads back a distinct value.
-struct Window {
-    int32_t width, height;
-    std::unique_ptr<uint8_t[]> pixels;
-    RAS_WINDOW window;
-    Window(int32_t w, int32_t h)
-        : width(w), height(h),
-          pixels(new uint8_t[size_t(std::max(w * h, 1))]), window{pixels.get(), w - 1, h - 1,
-                                                                  nullptr, nullptr} {
-        for (int32_t i = 0; i < w * h; i++) {
-            pixels[size_t(i)] = Initial(i);
-        }
+// The starting value of pixel (x, y) of a numbered window, i being
+// y * width + x: distinct for every address.
+uint8_t Initial(int32_t i) {
+    return uint8_t(i * 7 + 3);
+}
+
+// Gives every pixel of the window its starting value.
+void Number(TestWindow &win) {
+    for (int32_t i = 0; i < win.width * win.height; i++) {
+        win.pixels[size_t(i)] = Initial(i);
     }
-    static uint8_t Initial(int32_t i) { return uint8_t(i * 7 + 3); }
-    uint8_t &at(int32_t x, int32_t y) { return pixels[size_t(y * width + x)]; }
-    Bytes Snapshot() const { return Bytes(pixels.get(), pixels.get() + width * height); }
-    RAS_PANE Pane(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-        return RAS_PANE{&window, x0, y0, x1, y1};
-    }
-};
+}
 
 TEST(Pixel, PaneRelativePointsAndClipRectangle) {
     // 8 x 4 window. Pane A reaches left of the window and below it: its clip
     // rectangle is columns 0 to 5, rows 1 to 3. Pane B reaches above and
     // right of the window: clip columns 3 to 7, rows 0 to 2. Pane C starts
     // so far left that a 32-bit sum of pane corner and point would wrap.
-    Window win(8, 4);
+    TestWindow win(8, 4);
+    Number(win);
     const RAS_PANE a = win.Pane(-2, 1, 5, 9);
     const RAS_PANE b = win.Pane(3, -1, 20, 2);
     const RAS_PANE c = win.Pane(INT32_MIN, 0, 5, 3);
@@ -88,7 +78,8 @@ TEST(Pixel, PaneRelativePointsAndClipRectangle) {
 }
 
 TEST(Pixel, WindowWithoutPixelsAndEmptyClip) {
-    Window win(8, 4);
+    TestWindow win(8, 4);
+    Number(win);
     uint8_t guard = 0x5A;
     RAS_WINDOW no_columns{&guard, -1, 3, nullptr, nullptr};
     RAS_WINDOW no_rows{&guard, 7, -1, nullptr, nullptr};
@@ -134,13 +125,14 @@ TEST(PaneWipe, FillsExactlyTheClipRectangle) {
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
-        Window win(k.width, k.height);
+        TestWindow win(k.width, k.height);
+        Number(win);
         const RAS_PANE pane = win.Pane(k.x0, k.y0, k.x1, k.y1);
         EXPECT_EQ(RAS_pane_wipe(&pane, 0x3C1), 0);
         for (int32_t y = 0; y < k.height; y++) {
             for (int32_t x = 0; x < k.width; x++) {
                 const bool inside = x >= k.x0 && x <= k.x1 && y >= k.y0 && y <= k.y1;
-                const uint8_t want = inside ? 0xC1 : Window::Initial(y * k.width + x);
+                const uint8_t want = inside ? 0xC1 : Initial(y * k.width + x);
                 ASSERT_EQ(win.at(x, y), want) << "at " << x << "," << y;
             }
         }
@@ -148,12 +140,12 @@ TEST(PaneWipe, FillsExactlyTheClipRectangle) {
 }
 
 // Fills a window with rows of colours given top to bottom.
-void Fill(Window &win, std::initializer_list<uint8_t> pixels) {
+void Fill(TestWindow &win, std::initializer_list<uint8_t> pixels) {
     std::copy(pixels.begin(), pixels.end(), win.pixels.get());
 }
 
 TEST(ColorScan, ListsColoursRowByRowFromTheRight) {
-    Window win(4, 3);
+    TestWindow win(4, 3);
     Fill(win, {1, 2, 3, 4, 5, 1, 2, 6, 7, 7, 7, 7});
     struct Case {
         const char *name;
@@ -180,7 +172,7 @@ TEST(ColorScan, ListsColoursRowByRowFromTheRight) {
 TEST(ColorScan, AllColoursAndFreshFlagsOnEveryCall) {
     // A 16 x 17 window holding every colour in a scrambled order, with the
     // last row repeating colours already met.
-    Window win(16, 17);
+    TestWindow win(16, 17);
     std::vector<int32_t> order(256);
     std::iota(order.begin(), order.end(), 0);
     uint32_t rng = 0xC0105CA1;

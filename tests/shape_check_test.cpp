@@ -8,94 +8,44 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <memory>
 #include <utility>
 
 namespace {
 
-void Put32(Bytes &out, uint32_t v) {
-    for (int i = 0; i < 4; i++) {
-        out.push_back(uint8_t(v >> (8 * i)));
-    }
-}
-
-void Set32(Bytes &b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; i++) {
-        b[at + size_t(i)] = uint8_t(v >> (8 * i));
-    }
-}
-
-// A shape record from its header fields and encoded rows.
-Bytes MakeShape(int32_t min_x, int32_t min_y, int32_t max_x, int32_t max_y, const Bytes &rows) {
-    Bytes out;
-    for (int32_t v : {0, 0, min_x, min_y, max_x, max_y}) {
-        Put32(out, uint32_t(v));
-    }
-    out.insert(out.end(), rows.begin(), rows.end());
-    return out;
-}
-
 // A colour record of n items (index i, red, green, blue = i % 64).
 Bytes MakeColors(uint32_t n) {
-    Bytes out;
-    Put32(out, n);
+    Bytes items;
     for (uint32_t i = 0; i < n; i++) {
-        out.insert(out.end(), {uint8_t(i), uint8_t(i % 64), uint8_t(i % 64), uint8_t(i % 64)});
+        items.insert(items.end(), {uint8_t(i), uint8_t(i % 64), uint8_t(i % 64), uint8_t(i % 64)});
     }
-    return out;
+    return ColourRecord(items);
 }
 
-// A table over blocks laid out behind the offset table; each entry names a
-// shape block and a colour block (-1: none). end[i] receives the length that
-// entry i needs: the offset table and both of its blocks.
-Bytes MakeTable(const std::vector<Bytes> &blocks, const std::vector<std::pair<int, int>> &entries,
-                std::vector<size_t> *end = nullptr) {
-    Bytes out{'1', '.', '1', '0'};
-    Put32(out, uint32_t(entries.size()));
-    std::vector<size_t> at;
-    size_t next = 8 + 8 * entries.size();
-    for (const Bytes &b : blocks) {
-        at.push_back(next);
-        next += b.size();
-    }
+// The shape table of the blocks and entries, with end[i] set to the length
+// that entry i needs: the offset table and both of its blocks.
+Bytes MeasuredTable(const std::vector<Bytes> &blocks,
+                    const std::vector<std::pair<int, int>> &entries, std::vector<size_t> *end) {
+    const std::vector<uint32_t> at = BlockOffsets(blocks, entries.size());
     for (auto [shape, colors] : entries) {
-        Put32(out, uint32_t(at[size_t(shape)]));
-        Put32(out, colors < 0 ? 0 : uint32_t(at[size_t(colors)]));
-        if (end) {
-            size_t need =
-                std::max(8 + 8 * entries.size(), at[size_t(shape)] + blocks[size_t(shape)].size());
-            if (colors >= 0) {
-                need = std::max(need, at[size_t(colors)] + blocks[size_t(colors)].size());
-            }
-            end->push_back(need);
+        size_t need = std::max(8 + 8 * entries.size(),
+                               size_t(at[size_t(shape)]) + blocks[size_t(shape)].size());
+        if (colors >= 0) {
+            need = std::max(need, size_t(at[size_t(colors)]) + blocks[size_t(colors)].size());
         }
+        end->push_back(need);
     }
-    for (const Bytes &b : blocks) {
-        out.insert(out.end(), b.begin(), b.end());
-    }
-    return out;
+    return ShapeTable(blocks, entries);
 }
 
 // The first length bytes of a table in a heap block of exactly that size.
 struct HeapTable {
     std::unique_ptr<uint8_t[]> data;
     int32_t length;
-    HeapTable(const Bytes &b, size_t n) : data(new uint8_t[n]), length(int32_t(n)) {
-        std::memcpy(data.get(), b.data(), n);
-    }
+    HeapTable(const Bytes &b, size_t n) : data(HeapCopy(b, n)), length(int32_t(n)) {}
     explicit HeapTable(const Bytes &b) : HeapTable(b, b.size()) {}
     int32_t Check(int32_t n) const { return RAS_shape_check(data.get(), length, n); }
 };
-
-// The encoder's shape of a pane.
-Bytes Scan(const RAS_PANE &pane, uint8_t t, int32_t hot_x, int32_t hot_y) {
-    const int32_t size = RAS_shape_scan(&pane, t, hot_x, hot_y, nullptr);
-    EXPECT_GE(size, RAS_SHAPE_HEADER);
-    Bytes shape(static_cast<size_t>(std::max(size, 0)));
-    EXPECT_EQ(RAS_shape_scan(&pane, t, hot_x, hot_y, shape.data()), size);
-    return shape;
-}
 
 // Shapes cut by the encoder out of pictures with long runs, literals and
 // gaps, so that rows hold packets of every kind at their limits; the last
@@ -105,18 +55,16 @@ std::vector<Bytes> EncodedShapes() {
     uint32_t rng = 0x5CA7C4EC;
     const int32_t sizes[][2] = {{1, 1}, {7, 3}, {300, 2}, {700, 4}, {41, 9}, {520, 1}, {6, 6}};
     for (auto [w, h] : sizes) {
-        Bytes pixels(size_t(w * h));
+        TestWindow pic(w, h);
         const bool empty = w == 6;
-        for (size_t i = 0; i < pixels.size();) {
-            const size_t n = std::min<size_t>(pixels.size() - i, 1 + XorShift32(rng) % 400);
+        for (size_t i = 0; i < pic.size();) {
+            const size_t n = std::min<size_t>(pic.size() - i, 1 + XorShift32(rng) % 400);
             const uint32_t kind = empty ? 0 : XorShift32(rng) % 3;
             for (size_t k = 0; k < n; k++, i++) {
-                pixels[i] = kind == 0 ? 0 : kind == 1 ? 9 : uint8_t(1 + (i % 7));
+                pic.pixels[i] = kind == 0 ? 0 : kind == 1 ? 9 : uint8_t(1 + (i % 7));
             }
         }
-        RAS_WINDOW win{pixels.data(), w - 1, h - 1, nullptr, nullptr};
-        const RAS_PANE pane{&win, 0, 0, w - 1, h - 1};
-        shapes.push_back(Scan(pane, 0, w / 2, -h));
+        shapes.push_back(ScanShape(pic.Whole(), 0, w / 2, -h));
     }
     return shapes;
 }
@@ -135,7 +83,7 @@ Bytes GoodTable(std::vector<size_t> *end) {
     }
     entries.push_back({2, all});
     entries.push_back({shapes - 1, -1});
-    return MakeTable(blocks, entries, end);
+    return MeasuredTable(blocks, entries, end);
 }
 
 TEST(ShapeCheck, AcceptsEveryEntryOfGoodTables) {
@@ -149,7 +97,7 @@ TEST(ShapeCheck, AcceptsEveryEntryOfGoodTables) {
     }
     // One entry alone, its shape last in the table, with nothing to spare.
     const Bytes shape = EncodedShapes()[3];
-    EXPECT_EQ(HeapTable(MakeTable({shape}, {{0, -1}})).Check(0), 0);
+    EXPECT_EQ(HeapTable(ShapeTable({shape}, {{0, -1}})).Check(0), 0);
 }
 
 TEST(ShapeCheck, EveryTruncationRefusesExactlyTheEntriesItCuts) {
@@ -169,9 +117,9 @@ TEST(ShapeCheck, EveryTruncationRefusesExactlyTheEntriesItCuts) {
 TEST(ShapeCheck, RefusesBadCountsOffsetsAndColourRecords) {
     // Entry 0: a shape with a 2-item colour record; entry 1: an empty
     // shape, stored last, so that it ends exactly at the table's end.
-    const Bytes shape = MakeShape(0, 0, 1, 0, {4, 7, 0});
-    const Bytes empty = MakeShape(INT32_MAX, INT32_MAX, -INT32_MAX, -INT32_MAX, {});
-    const Bytes good = MakeTable({shape, MakeColors(2), empty}, {{0, 1}, {2, -1}});
+    const Bytes shape = ShapeRecord(0, 0, 1, 0, {4, 7, 0});
+    const Bytes empty = ShapeRecord(INT32_MAX, INT32_MAX, -INT32_MAX, -INT32_MAX, {});
+    const Bytes good = ShapeTable({shape, MakeColors(2), empty}, {{0, 1}, {2, -1}});
     const uint32_t length = uint32_t(good.size());
     const uint32_t colors_at = 8 + 16 + uint32_t(shape.size());
     // As many items as the bytes from the colour record to the end can hold.
@@ -213,7 +161,7 @@ TEST(ShapeCheck, RefusesBadCountsOffsetsAndColourRecords) {
         SCOPED_TRACE(k.name);
         Bytes bad = good;
         if (k.field) {
-            Set32(bad, k.field, k.value);
+            PutLE32(bad.data() + k.field, k.value);
         }
         EXPECT_EQ(HeapTable(bad).Check(k.n), k.result);
     }
@@ -221,8 +169,8 @@ TEST(ShapeCheck, RefusesBadCountsOffsetsAndColourRecords) {
     EXPECT_EQ(RAS_shape_check(table.data.get(), -1, 0), RAS_BAD_IMAGE);
     EXPECT_EQ(RAS_shape_check(table.data.get(), INT32_MIN, 0), RAS_BAD_IMAGE);
     // A record of 256 colours is the largest, even when more are stored.
-    EXPECT_EQ(HeapTable(MakeTable({shape, MakeColors(256)}, {{0, 1}})).Check(0), 0);
-    EXPECT_EQ(HeapTable(MakeTable({shape, MakeColors(257)}, {{0, 1}})).Check(0), RAS_BAD_IMAGE);
+    EXPECT_EQ(HeapTable(ShapeTable({shape, MakeColors(256)}, {{0, 1}})).Check(0), 0);
+    EXPECT_EQ(HeapTable(ShapeTable({shape, MakeColors(257)}, {{0, 1}})).Check(0), RAS_BAD_IMAGE);
 }
 
 TEST(ShapeCheck, RowsMustStayInsideTheBoxAndEndInTheTable) {
@@ -254,7 +202,7 @@ TEST(ShapeCheck, RowsMustStayInsideTheBoxAndEndInTheTable) {
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
-        const Bytes table = MakeTable({MakeShape(-1, -1, 2, k.height - 2, k.rows)}, {{0, -1}});
+        const Bytes table = ShapeTable({ShapeRecord(-1, -1, 2, k.height - 2, k.rows)}, {{0, -1}});
         EXPECT_EQ(HeapTable(table).Check(0), k.result);
     }
 }
@@ -263,20 +211,19 @@ TEST(ShapeCheck, AcceptsEmptyShapesWithoutRows) {
     // A header that says there are no rows needs none, whatever follows;
     // drawing such a shape reads no rows and draws nothing.
     const Bytes shapes[] = {
-        MakeShape(INT32_MAX, INT32_MAX, -INT32_MAX, -INT32_MAX, {}),
-        MakeShape(0, 0, 3, -1, {}),
-        MakeShape(0, 0, -1, 5, {}),
-        MakeShape(INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN, {}),
+        ShapeRecord(INT32_MAX, INT32_MAX, -INT32_MAX, -INT32_MAX, {}),
+        ShapeRecord(0, 0, 3, -1, {}),
+        ShapeRecord(0, 0, -1, 5, {}),
+        ShapeRecord(INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN, {}),
     };
-    Bytes pixels(16, 0x11);
-    RAS_WINDOW win{pixels.data(), 3, 3, nullptr, nullptr};
-    const RAS_PANE pane{&win, 0, 0, 3, 3};
+    TestWindow win(4, 4, 0x11);
+    const RAS_PANE pane = win.Whole();
     for (const Bytes &shape : shapes) {
-        const HeapTable table(MakeTable({shape}, {{0, -1}}));
+        const HeapTable table(ShapeTable({shape}, {{0, -1}}));
         EXPECT_EQ(table.Check(0), 0);
         EXPECT_EQ(RAS_shape_draw(&pane, table.data.get(), 0, 1, 1), RAS_EMPTY_SHAPE);
     }
-    EXPECT_EQ(pixels, Bytes(16, 0x11));
+    EXPECT_EQ(win.Snapshot(), Bytes(16, 0x11));
 }
 
 } // namespace

@@ -13,97 +13,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <memory>
 #include <utility>
 
 namespace {
-
-// Pixels in a heap block of exactly (x_max + 1) * (y_max + 1) bytes (at
-// least one), so that AddressSanitizer reports any access beyond them.
-struct Picture {
-    int32_t width, height;
-    std::unique_ptr<uint8_t[]> pixels;
-    RAS_WINDOW window;
-    Picture(int32_t w, int32_t h)
-        : width(w), height(h),
-          pixels(new uint8_t[size(w, h)]()), window{pixels.get(), w - 1, h - 1, nullptr, nullptr} {}
-    static size_t size(int32_t w, int32_t h) { return w > 0 && h > 0 ? size_t(w) * size_t(h) : 1; }
-    size_t bytes() const { return size(width, height); }
-    uint8_t &at(int32_t x, int32_t y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
-    Bytes Snapshot() const { return Bytes(pixels.get(), pixels.get() + bytes()); }
-    RAS_PANE Pane(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-        return RAS_PANE{&window, int32_t(x0), int32_t(y0), int32_t(x1), int32_t(y1)};
-    }
-};
-
-void Put32(Bytes &out, uint32_t v) {
-    for (int i = 0; i < 4; i++) {
-        out.push_back(uint8_t(v >> (8 * i)));
-    }
-}
-
-// A table over blocks (shapes and colour records) laid out one after the
-// other behind the offset table. Each entry names a shape block and a colour
-// block, or -1 for no colour record.
-Bytes MakeTable(const std::vector<Bytes> &blocks, const std::vector<std::pair<int, int>> &entries) {
-    Bytes out{'1', '.', '1', '0'};
-    Put32(out, uint32_t(entries.size()));
-    std::vector<uint32_t> at;
-    uint32_t next = uint32_t(8 + 8 * entries.size());
-    for (const Bytes &b : blocks) {
-        at.push_back(next);
-        next += uint32_t(b.size());
-    }
-    for (auto [shape, colors] : entries) {
-        Put32(out, at[size_t(shape)]);
-        Put32(out, colors < 0 ? 0 : at[size_t(colors)]);
-    }
-    for (const Bytes &b : blocks) {
-        out.insert(out.end(), b.begin(), b.end());
-    }
-    return out;
-}
-
-// A shape record from its header fields and encoded rows.
-Bytes MakeShape(int32_t min_x, int32_t min_y, int32_t max_x, int32_t max_y, const Bytes &rows = {},
-                uint32_t bounds = 0, uint32_t origin = 0) {
-    Bytes out;
-    for (uint32_t v :
-         {bounds, origin, uint32_t(min_x), uint32_t(min_y), uint32_t(max_x), uint32_t(max_y)}) {
-        Put32(out, v);
-    }
-    out.insert(out.end(), rows.begin(), rows.end());
-    return out;
-}
-
-// A colour record of (index, red, green, blue) items.
-Bytes MakeColors(const Bytes &items) {
-    Bytes out;
-    Put32(out, uint32_t(items.size() / 4));
-    out.insert(out.end(), items.begin(), items.end());
-    return out;
-}
-
-// The encoder's output for a pane, sized first, then written into a buffer
-// of exactly that size.
-Bytes Scan(const RAS_PANE &pane, int32_t transparent, int32_t hot_x, int32_t hot_y) {
-    const int32_t size = RAS_shape_scan(&pane, transparent, hot_x, hot_y, nullptr);
-    EXPECT_GE(size, RAS_SHAPE_HEADER);
-    if (size < RAS_SHAPE_HEADER) {
-        return {};
-    }
-    Bytes shape(static_cast<size_t>(size));
-    EXPECT_EQ(RAS_shape_scan(&pane, transparent, hot_x, hot_y, shape.data()), size);
-    return shape;
-}
-
-// A copy of a table in a heap block of exactly its size.
-struct HeapTable {
-    std::unique_ptr<uint8_t[]> data;
-    explicit HeapTable(const Bytes &b) : data(new uint8_t[std::max<size_t>(b.size(), 1)]) {
-        std::memcpy(data.get(), b.data(), b.size());
-    }
-};
 
 // The visible pixels of a source pane, as the encoder should see them: their
 // colours and positions relative to the hot spot, and the box around them.
@@ -167,7 +79,7 @@ int32_t ReferenceDraw(const Visible &v, const RAS_PANE &pane, int32_t x, int32_t
 
 // Draws entry n of table and compares result and window with the reference.
 // Returns the result.
-int32_t ExpectDrawMatches(const Visible &v, Picture &dest, const RAS_PANE &pane,
+int32_t ExpectDrawMatches(const Visible &v, TestWindow &dest, const RAS_PANE &pane,
                           const uint8_t *table, int32_t n, int32_t x, int32_t y) {
     Bytes want = dest.Snapshot();
     const int32_t expected = ReferenceDraw(v, pane, x, y, want);
@@ -290,9 +202,8 @@ TEST(ShapeDraw, DrawsExactlyTheVisiblePixelsInsideTheClip) {
     int sides[16] = {};
 
     // Entry 0 is a decoy, so that drawing entry 1 shows that n is honoured.
-    Picture decoy_pic(3, 3);
-    std::memset(decoy_pic.pixels.get(), 0xEE, decoy_pic.bytes());
-    const Bytes decoy = Scan(decoy_pic.Pane(0, 0, 2, 2), 0, 1, 1);
+    TestWindow decoy_pic(3, 3, 0xEE);
+    const Bytes decoy = ScanShape(decoy_pic.Pane(0, 0, 2, 2), 0, 1, 1);
 
     for (int iter = 0; iter < 4000; iter++) {
         // The source picture and the rectangle cut out of it.
@@ -300,13 +211,13 @@ TEST(ShapeDraw, DrawsExactlyTheVisiblePixelsInsideTheClip) {
         const int32_t transparent = below(2) ? int32_t(uint32_t(t) | (XorShift32(rng) << 8)) : t;
         const int32_t sw = src_widths[below(std::size(src_widths))] + below(3);
         const int32_t sh = 1 + below(8);
-        Picture src(sw, sh);
+        TestWindow src(sw, sh);
         RowMaker rows(rng, t);
         for (int32_t y = 0; y < sh; y++) {
             rows.Row(&src.at(0, y), sw);
         }
         if (below(30) == 0) {
-            std::memset(src.pixels.get(), t, src.bytes()); // empty shape
+            std::memset(src.pixels.get(), t, src.size()); // empty shape
         }
         RAS_PANE src_pane = src.Pane(0, 0, sw - 1, sh - 1);
         if (below(2)) {
@@ -316,17 +227,17 @@ TEST(ShapeDraw, DrawsExactlyTheVisiblePixelsInsideTheClip) {
         const int32_t hot_x =
             below(10) == 0 ? int32_t(between(-1000000, 1000000)) : int32_t(between(-sw, 2 * sw));
         const int32_t hot_y = int32_t(between(-sh - 3, 2 * sh + 3));
-        const Bytes shape = Scan(src_pane, transparent, hot_x, hot_y);
+        const Bytes shape = ScanShape(src_pane, transparent, hot_x, hot_y);
         ASSERT_FALSE(shape.empty());
         const Visible v = VisiblePixels(src_pane, transparent, hot_x, hot_y);
-        const HeapTable table(MakeTable({decoy, shape}, {{0, -1}, {1, -1}}));
+        const auto table = HeapCopy(ShapeTable({decoy, shape}, {{0, -1}, {1, -1}}));
 
         // The destination window; before each draw it is filled with noise
         // in which the transparent colour is common.
         const int32_t dw =
             below(40) == 0 ? 0 : dest_widths[below(std::size(dest_widths))] + below(2);
         const int32_t dh = below(40) == 0 ? 0 : 1 + below(10);
-        Picture dest(dw, dh);
+        TestWindow dest(dw, dh);
         const int32_t dx = std::max(dw, 1), dy = std::max(dh, 1);
         RAS_PANE pane;
         switch (below(6)) {
@@ -375,14 +286,14 @@ TEST(ShapeDraw, DrawsExactlyTheVisiblePixelsInsideTheClip) {
             }
             x = std::clamp<int64_t>(x, INT32_MIN, INT32_MAX);
             y = std::clamp<int64_t>(y, INT32_MIN, INT32_MAX);
-            for (size_t i = 0; i < dest.bytes(); i++) {
+            for (size_t i = 0; i < dest.size(); i++) {
                 dest.pixels[i] = below(3) == 0 ? t : uint8_t(XorShift32(rng));
             }
             SCOPED_TRACE(testing::Message()
                          << "iteration " << iter << ", window " << dw << "x" << dh << ", pane "
                          << pane.x0 << "," << pane.y0 << "-" << pane.x1 << "," << pane.y1);
             const int32_t r =
-                ExpectDrawMatches(v, dest, pane, table.data.get(), 1, int32_t(x), int32_t(y));
+                ExpectDrawMatches(v, dest, pane, table.get(), 1, int32_t(x), int32_t(y));
             if (HasFailure()) {
                 return;
             }
@@ -409,7 +320,7 @@ TEST(ShapeDraw, LongPacketsCutAtEveryColumn) {
     // right edge, and both ends of a narrow clip.
     const uint8_t t = 0;
     const int32_t w = 1700;
-    Picture src(w, 3);
+    TestWindow src(w, 3);
     int32_t x = 0;
     auto run = [&](int32_t y, int32_t n, uint8_t c) {
         std::memset(&src.at(x, y), c, size_t(n));
@@ -428,20 +339,20 @@ TEST(ShapeDraw, LongPacketsCutAtEveryColumn) {
     x = 0;
     literal(2, 3);
     const RAS_PANE src_pane = src.Pane(0, 0, w - 1, 2);
-    const Bytes shape = Scan(src_pane, t, 0, 0);
+    const Bytes shape = ScanShape(src_pane, t, 0, 0);
     const Visible v = VisiblePixels(src_pane, t, 0, 0);
     ASSERT_EQ(v.max_x - v.min_x + 1, w);
-    const HeapTable table(MakeTable({shape}, {{0, -1}}));
+    const auto table = HeapCopy(ShapeTable({shape}, {{0, -1}}));
 
     // The window holds the transparent colour and colours the shape does
     // not use, so that every missing or extra write shows.
-    Picture dest(w, 3);
+    TestWindow dest(w, 3);
     uint32_t rng = 0xC011;
     auto draw = [&](const RAS_PANE &pane, int32_t x, int32_t y) {
-        for (size_t i = 0; i < dest.bytes(); i++) {
+        for (size_t i = 0; i < dest.size(); i++) {
             dest.pixels[i] = uint8_t(XorShift32(rng) % 2 ? 0xF0 + i % 16 : t);
         }
-        ExpectDrawMatches(v, dest, pane, table.data.get(), 0, x, y);
+        ExpectDrawMatches(v, dest, pane, table.get(), 0, x, y);
     };
     for (int32_t c = 0; c < w; c++) {
         SCOPED_TRACE(testing::Message() << "column " << c);
@@ -460,10 +371,10 @@ TEST(ShapeDraw, LongPacketsCutAtEveryColumn) {
 TEST(ShapeDraw, ResultsOfHandMadeShapes) {
     // Row 0: a run of 5; row 1: a skip of 3 and a literal of 2. The hot spot
     // is the box's top-left corner. Entry 1 is an empty shape.
-    const Bytes shape = MakeShape(0, 0, 4, 1, {10, 6, 0, 1, 3, 5, 8, 9, 0});
-    const Bytes empty = MakeShape(INT32_MAX, INT32_MAX, -INT32_MAX, -INT32_MAX);
-    const HeapTable table(MakeTable({shape, empty}, {{0, -1}, {1, -1}}));
-    Picture dest(10, 4);
+    const Bytes shape = ShapeRecord(0, 0, 4, 1, {10, 6, 0, 1, 3, 5, 8, 9, 0});
+    const Bytes empty = ShapeRecord(INT32_MAX, INT32_MAX, -INT32_MAX, -INT32_MAX);
+    const auto table = HeapCopy(ShapeTable({shape, empty}, {{0, -1}, {1, -1}}));
+    TestWindow dest(10, 4);
     uint8_t guard = 0;
     RAS_WINDOW no_pixels{&guard, -1, 5, nullptr, nullptr};
     struct Case {
@@ -515,9 +426,9 @@ TEST(ShapeDraw, ResultsOfHandMadeShapes) {
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
-        std::memset(dest.pixels.get(), 0xAA, dest.bytes());
-        EXPECT_EQ(RAS_shape_draw(&k.pane, table.data.get(), k.n, k.x, k.y), k.result);
-        Bytes want(dest.bytes(), 0xAA);
+        std::memset(dest.pixels.get(), 0xAA, dest.size());
+        EXPECT_EQ(RAS_shape_draw(&k.pane, table.get(), k.n, k.x, k.y), k.result);
+        Bytes want(dest.size(), 0xAA);
         for (size_t i = 0; k.rows && i < want.size(); i++) {
             if (k.rows[i] != '.') {
                 want[i] = uint8_t(k.rows[i] - '0');
@@ -530,9 +441,9 @@ TEST(ShapeDraw, ResultsOfHandMadeShapes) {
 
 TEST(ShapeQuery, HeaderFieldsAndPackedValues) {
     // Entry 1 holds the shape of interest; entry 0 differs in every field.
-    const Bytes a = MakeShape(1, 1, 1, 1, {3, 7, 0}, 0x11112222, 0x33334444);
-    const Bytes b = MakeShape(-3, -2, 5, 1, {0, 0, 0, 0}, 0x000E0008, 0xFFFB0003);
-    const Bytes table = MakeTable({a, b}, {{0, -1}, {1, -1}});
+    const Bytes a = ShapeRecord(1, 1, 1, 1, {3, 7, 0}, 0x11112222, 0x33334444);
+    const Bytes b = ShapeRecord(-3, -2, 5, 1, {0, 0, 0, 0}, 0x000E0008, 0xFFFB0003);
+    const Bytes table = ShapeTable({a, b}, {{0, -1}, {1, -1}});
     EXPECT_EQ(RAS_shape_count(table.data()), 2u);
     EXPECT_EQ(RAS_shape_bounds(table.data(), 1), 0x000E0008u);
     EXPECT_EQ(RAS_shape_origin(table.data(), 1), 0xFFFB0003u);
@@ -546,20 +457,20 @@ TEST(ShapeQuery, HeaderFieldsAndPackedValues) {
     EXPECT_EQ(RAS_shape_minxy(table.data(), 0), 0x00010001u);
 
     // Halves are reduced to 16 bits without spilling into each other.
-    const Bytes wide = MakeShape(-70000, 0, 70000, 65536);
-    const Bytes wide_table = MakeTable({wide}, {{0, -1}});
+    const Bytes wide = ShapeRecord(-70000, 0, 70000, 65536);
+    const Bytes wide_table = ShapeTable({wide}, {{0, -1}});
     EXPECT_EQ(RAS_shape_resolution(wide_table.data(), 0), uint32_t(140001) << 16 | 1u);
     EXPECT_EQ(RAS_shape_minxy(wide_table.data(), 0), uint32_t(-70000) << 16);
 }
 
 TEST(ShapeQuery, ListsFirstEntriesOfEachShapeAndColourRecord) {
-    const Bytes a = MakeShape(0, 0, 0, 0, {3, 1, 0});
-    const Bytes b = MakeShape(0, 0, 0, 0, {3, 2, 0});
-    const Bytes c = MakeShape(0, 0, 0, 0, {3, 3, 0});
-    const Bytes r1 = MakeColors({1, 10, 11, 12});
-    const Bytes r2 = MakeColors({2, 20, 21, 22});
+    const Bytes a = ShapeRecord(0, 0, 0, 0, {3, 1, 0});
+    const Bytes b = ShapeRecord(0, 0, 0, 0, {3, 2, 0});
+    const Bytes c = ShapeRecord(0, 0, 0, 0, {3, 3, 0});
+    const Bytes r1 = ColourRecord({1, 10, 11, 12});
+    const Bytes r2 = ColourRecord({2, 20, 21, 22});
     // Blocks: 0 A, 1 B, 2 C, 3 R1, 4 R2.
-    const Bytes table = MakeTable({a, b, c, r1, r2}, {{0, 3}, {1, 3}, {0, -1}, {2, 4}, {1, 4}});
+    const Bytes table = ShapeTable({a, b, c, r1, r2}, {{0, 3}, {1, 3}, {0, -1}, {2, 4}, {1, 4}});
     int32_t list[6];
     std::fill(std::begin(list), std::end(list), -9);
     EXPECT_EQ(RAS_shape_list(table.data(), nullptr), 3);
@@ -571,10 +482,10 @@ TEST(ShapeQuery, ListsFirstEntriesOfEachShapeAndColourRecord) {
     EXPECT_EQ(std::vector<int32_t>(list, list + 4), (std::vector<int32_t>{0, 2, 3, -9}));
 
     // No record at all still counts as one value; no entries give nothing.
-    const Bytes plain = MakeTable({a, b}, {{0, -1}, {1, -1}, {0, -1}});
+    const Bytes plain = ShapeTable({a, b}, {{0, -1}, {1, -1}, {0, -1}});
     EXPECT_EQ(RAS_shape_palette_list(plain.data(), list), 1);
     EXPECT_EQ(list[0], 0);
-    const Bytes none = MakeTable({}, {});
+    const Bytes none = ShapeTable({}, {});
     std::fill(std::begin(list), std::end(list), -9);
     EXPECT_EQ(RAS_shape_count(none.data()), 0u);
     EXPECT_EQ(RAS_shape_list(none.data(), list), 0);
@@ -583,11 +494,11 @@ TEST(ShapeQuery, ListsFirstEntriesOfEachShapeAndColourRecord) {
 }
 
 TEST(ShapeQuery, ColourRecords) {
-    const Bytes shape = MakeShape(0, 0, 0, 0, {3, 1, 0});
-    const Bytes r1 = MakeColors({5, 1, 2, 3, 255, 63, 62, 61, 0, 7, 8, 9});
-    const Bytes r2 = MakeColors({9, 40, 41, 42});
+    const Bytes shape = ShapeRecord(0, 0, 0, 0, {3, 1, 0});
+    const Bytes r1 = ColourRecord({5, 1, 2, 3, 255, 63, 62, 61, 0, 7, 8, 9});
+    const Bytes r2 = ColourRecord({9, 40, 41, 42});
     // Entries 0 and 2 share R1; entry 1 has no record; entry 3 has R2.
-    Bytes table = MakeTable({shape, r1, r2}, {{0, 1}, {0, -1}, {0, 1}, {0, 2}});
+    Bytes table = ShapeTable({shape, r1, r2}, {{0, 1}, {0, -1}, {0, 1}, {0, 2}});
 
     // Counts and items; a null array only counts and writes nothing.
     uint8_t items[16];

@@ -12,33 +12,6 @@
 
 namespace {
 
-// A window that owns its pixels, exactly (x_max + 1) * (y_max + 1) bytes.
-struct Picture {
-    Bytes pixels;
-    RAS_WINDOW window;
-    Picture(int32_t width, int32_t height, uint8_t fill = 0)
-        : pixels(size_t(std::max(width, 0)) * size_t(std::max(height, 0)), fill),
-          window{pixels.data(), width - 1, height - 1, nullptr, nullptr} {}
-    Picture(const Picture &) = delete;
-    Picture &operator=(const Picture &) = delete;
-    int32_t width() const { return window.x_max + 1; }
-    uint8_t &at(int32_t x, int32_t y) { return pixels[size_t(y) * size_t(width()) + size_t(x)]; }
-    RAS_PANE Pane(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-        return RAS_PANE{&window, x0, y0, x1, y1};
-    }
-};
-
-uint32_t Field(const Bytes &shape, size_t at) {
-    return uint32_t(shape[at]) | uint32_t(shape[at + 1]) << 8 | uint32_t(shape[at + 2]) << 16 |
-           uint32_t(shape[at + 3]) << 24;
-}
-
-void PutField(Bytes &out, uint32_t v) {
-    for (int i = 0; i < 4; i++) {
-        out.push_back(uint8_t(v >> (8 * i)));
-    }
-}
-
 // The encoder as a three-state machine that reads one pixel at a time.
 // P is the first pixel not yet written, S the pending transparent count.
 class ReferenceRow {
@@ -148,21 +121,21 @@ std::pair<int32_t, Bytes> ReferenceShape(const RAS_PANE &pane, int32_t transpare
         }
     }
     Bytes out;
-    PutField(out, uint32_t((int64_t(pane.x1) - pane.x0) & 0xFFFF) << 16 |
-                      uint32_t((int64_t(pane.y1) - pane.y0) & 0xFFFF));
-    PutField(out, uint32_t(hot_x & 0xFFFF) << 16 | uint32_t(hot_y & 0xFFFF));
+    AppendLE32(out, uint32_t((int64_t(pane.x1) - pane.x0) & 0xFFFF) << 16 |
+                        uint32_t((int64_t(pane.y1) - pane.y0) & 0xFFFF));
+    AppendLE32(out, uint32_t(hot_x & 0xFFFF) << 16 | uint32_t(hot_y & 0xFFFF));
     const int64_t hx = int64_t(hot_x) + pane.x0, hy = int64_t(hot_y) + pane.y0;
     if (bt > bb) {
-        PutField(out, uint32_t(INT32_MAX));
-        PutField(out, uint32_t(INT32_MAX));
-        PutField(out, uint32_t(-INT32_MAX));
-        PutField(out, uint32_t(-INT32_MAX));
+        AppendLE32(out, uint32_t(INT32_MAX));
+        AppendLE32(out, uint32_t(INT32_MAX));
+        AppendLE32(out, uint32_t(-INT32_MAX));
+        AppendLE32(out, uint32_t(-INT32_MAX));
         return {int32_t(out.size()), out};
     }
-    PutField(out, uint32_t(bl - hx));
-    PutField(out, uint32_t(bt - hy));
-    PutField(out, uint32_t(br - hx));
-    PutField(out, uint32_t(bb - hy));
+    AppendLE32(out, uint32_t(bl - hx));
+    AppendLE32(out, uint32_t(bt - hy));
+    AppendLE32(out, uint32_t(br - hx));
+    AppendLE32(out, uint32_t(bb - hy));
     for (int64_t y = bt; y <= bb; y++) {
         Bytes row;
         for (int64_t x = bl; x <= br; x++) {
@@ -193,11 +166,12 @@ std::pair<int32_t, Bytes> Encode(const RAS_PANE &pane, int32_t transparent, int3
 // top-left corner.
 std::map<std::pair<int32_t, int32_t>, uint8_t> Decode(const Bytes &shape, uint8_t t) {
     std::map<std::pair<int32_t, int32_t>, uint8_t> out;
-    const uint32_t min_x = Field(shape, 8), min_y = Field(shape, 12);
-    const uint32_t width = Field(shape, 16) - min_x + 1, height = Field(shape, 20) - min_y + 1;
+    const uint32_t min_x = GetLE32(shape.data() + 8), min_y = GetLE32(shape.data() + 12);
+    const uint32_t width = GetLE32(shape.data() + 16) - min_x + 1,
+                   height = GetLE32(shape.data() + 20) - min_y + 1;
     if (shape.size() == size_t(RAS_SHAPE_HEADER)) {
         EXPECT_EQ(min_x, 0x7FFFFFFFu);
-        EXPECT_EQ(Field(shape, 20), uint32_t(-0x7FFFFFFF));
+        EXPECT_EQ(GetLE32(shape.data() + 20), uint32_t(-0x7FFFFFFF));
         return out;
     }
     size_t at = RAS_SHAPE_HEADER;
@@ -267,14 +241,6 @@ Bytes Repeat(size_t n, uint8_t c) {
     return Bytes(n, c);
 }
 
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes &p : parts) {
-        out.insert(out.end(), p.begin(), p.end());
-    }
-    return out;
-}
-
 TEST(ShapeScan, SingleRowExamples) {
     // Each row is the whole box; transparent colour 0.
     struct Case {
@@ -302,21 +268,21 @@ TEST(ShapeScan, SingleRowExamples) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const int32_t n = int32_t(c.row.size());
-        Picture pic(n, 1);
-        std::copy(c.row.begin(), c.row.end(), pic.pixels.begin());
+        TestWindow pic(n, 1);
+        std::copy(c.row.begin(), c.row.end(), pic.pixels.get());
         RAS_PANE pane = pic.Pane(0, 0, n - 1, 0);
         auto [size, shape] = Encode(pane, 0, 0, 0);
         ASSERT_EQ(size, int32_t(RAS_SHAPE_HEADER + c.encoded.size()));
         EXPECT_EQ(Rows(shape), c.encoded);
-        EXPECT_EQ(Field(shape, 0), uint32_t(n - 1) << 16);
-        EXPECT_EQ(Field(shape, 8), 0u);
-        EXPECT_EQ(Field(shape, 16), uint32_t(n - 1));
+        EXPECT_EQ(GetLE32(shape.data()), uint32_t(n - 1) << 16);
+        EXPECT_EQ(GetLE32(shape.data() + 8), 0u);
+        EXPECT_EQ(GetLE32(shape.data() + 16), uint32_t(n - 1));
     }
 }
 
 TEST(ShapeScan, LiteralsSplitAt127) {
     // 300 pixels with no two neighbours equal: literals of 127, 127 and 46.
-    Picture pic(300, 1);
+    TestWindow pic(300, 1);
     for (int32_t x = 0; x < 300; x++) {
         pic.at(x, 0) = uint8_t(1 + x % 7);
     }
@@ -332,63 +298,63 @@ TEST(ShapeScan, LiteralsSplitAt127) {
 TEST(ShapeScan, LeadingGapOf300) {
     // The first row widens the box to column 0; the second starts with 300
     // transparent pixels, stored as skips of 255 and 45.
-    Picture pic(301, 3);
+    TestWindow pic(301, 3);
     pic.at(0, 0) = 5;
     pic.at(300, 1) = 6;
     auto [size, shape] = Encode(pic.Pane(0, 0, 300, 2), 0, 0, 0);
     ASSERT_GT(size, 0);
     EXPECT_EQ(Rows(shape), (Bytes{3, 5, 0, 1, 255, 1, 45, 3, 6, 0}));
-    EXPECT_EQ(Field(shape, 20), 1u) << "the empty last row lies outside the box";
+    EXPECT_EQ(GetLE32(shape.data() + 20), 1u) << "the empty last row lies outside the box";
 }
 
 TEST(ShapeScan, BoxDropsTransparentBorderAndKeepsEmptyRowsInside) {
-    Picture pic(8, 6, 3); // transparent colour 3
+    TestWindow pic(8, 6, 3); // transparent colour 3
     pic.at(2, 1) = 9;
     pic.at(5, 4) = 8;
     auto [size, shape] = Encode(pic.Pane(0, 0, 7, 5), 0x7FFFFF03, 1, 1);
     ASSERT_GT(size, 0);
-    EXPECT_EQ(int32_t(Field(shape, 8)), 1);  // min_x = 2 - 1
-    EXPECT_EQ(int32_t(Field(shape, 12)), 0); // min_y = 1 - 1
-    EXPECT_EQ(int32_t(Field(shape, 16)), 4);
-    EXPECT_EQ(int32_t(Field(shape, 20)), 3);
+    EXPECT_EQ(int32_t(GetLE32(shape.data() + 8)), 1);  // min_x = 2 - 1
+    EXPECT_EQ(int32_t(GetLE32(shape.data() + 12)), 0); // min_y = 1 - 1
+    EXPECT_EQ(int32_t(GetLE32(shape.data() + 16)), 4);
+    EXPECT_EQ(int32_t(GetLE32(shape.data() + 20)), 3);
     EXPECT_EQ(Rows(shape), (Bytes{3, 9, 0, 0, 0, 1, 3, 3, 8, 0}));
 }
 
 TEST(ShapeScan, NoVisiblePixelGivesEmptyBox) {
-    Picture pic(5, 4, 0x20);
+    TestWindow pic(5, 4, 0x20);
     for (int32_t hot : {0, 100, -100, INT32_MAX}) {
         auto [size, shape] = Encode(pic.Pane(-1, 1, 9, 3), 0x120, hot, -hot);
         ASSERT_EQ(size, RAS_SHAPE_HEADER);
-        EXPECT_EQ(Field(shape, 8), 0x7FFFFFFFu);
-        EXPECT_EQ(Field(shape, 12), 0x7FFFFFFFu);
-        EXPECT_EQ(Field(shape, 16), uint32_t(-0x7FFFFFFF));
-        EXPECT_EQ(Field(shape, 20), uint32_t(-0x7FFFFFFF));
-        EXPECT_EQ(Field(shape, 0), 10u << 16 | 2u);
+        EXPECT_EQ(GetLE32(shape.data() + 8), 0x7FFFFFFFu);
+        EXPECT_EQ(GetLE32(shape.data() + 12), 0x7FFFFFFFu);
+        EXPECT_EQ(GetLE32(shape.data() + 16), uint32_t(-0x7FFFFFFF));
+        EXPECT_EQ(GetLE32(shape.data() + 20), uint32_t(-0x7FFFFFFF));
+        EXPECT_EQ(GetLE32(shape.data()), 10u << 16 | 2u);
     }
 }
 
 TEST(ShapeScan, PaneBeyondWindowKeepsItsOwnCorners) {
     // Window 10 x 6; pane (-2, -1) to (12, 7), hot spot (-5, 3): the hot spot
     // lies at window point (-7, 2).
-    Picture pic(10, 6);
+    TestWindow pic(10, 6);
     pic.at(0, 0) = 4;
     pic.at(9, 5) = 6;
     const RAS_PANE pane = pic.Pane(-2, -1, 12, 7);
     auto [size, shape] = Encode(pane, 0, -5, 3);
     ASSERT_GT(size, 0);
-    EXPECT_EQ(Field(shape, 0), 14u << 16 | 8u);
-    EXPECT_EQ(Field(shape, 4), 0xFFFB0003u);
-    EXPECT_EQ(int32_t(Field(shape, 8)), 7);
-    EXPECT_EQ(int32_t(Field(shape, 12)), -2);
-    EXPECT_EQ(int32_t(Field(shape, 16)), 16);
-    EXPECT_EQ(int32_t(Field(shape, 20)), 3);
+    EXPECT_EQ(GetLE32(shape.data()), 14u << 16 | 8u);
+    EXPECT_EQ(GetLE32(shape.data() + 4), 0xFFFB0003u);
+    EXPECT_EQ(int32_t(GetLE32(shape.data() + 8)), 7);
+    EXPECT_EQ(int32_t(GetLE32(shape.data() + 12)), -2);
+    EXPECT_EQ(int32_t(GetLE32(shape.data() + 16)), 16);
+    EXPECT_EQ(int32_t(GetLE32(shape.data() + 20)), 3);
     ExpectReproduces(shape, pane, 0, -5, 3);
 }
 
 TEST(ShapeScan, ErrorsWriteNothing) {
-    Picture pic(6, 4, 1);
-    Picture no_columns(0, 4);
-    Picture no_rows(6, 0);
+    TestWindow pic(6, 4, 1);
+    TestWindow no_columns(0, 4);
+    TestWindow no_rows(6, 0);
     struct Case {
         const char *name;
         RAS_PANE pane;
@@ -492,10 +458,10 @@ TEST(ShapeScan, MatchesReferenceOnRandomPictures) {
         RowMaker rows(XorShift32(rng), t);
         const int32_t width = widths[below(std::size(widths))] + below(3);
         const int32_t height = 1 + below(7);
-        Picture pic(width, height);
+        TestWindow pic(width, height);
         for (int32_t y = 0; y < height; y++) {
             Bytes row = rows.Row(width);
-            std::copy(row.begin(), row.end(), pic.pixels.begin() + ptrdiff_t(y) * width);
+            std::copy(row.begin(), row.end(), pic.pixels.get() + ptrdiff_t(y) * width);
         }
         // Pane corners anywhere around the window, sometimes beyond it.
         int32_t x0 = below(4) == 0 ? -below(6) : below(width + 2);
@@ -552,12 +518,12 @@ TEST(ShapeScan, TooLargeShapeIsRefused) {
     // (7 bytes with its end byte) makes the shape exactly INT32_MAX bytes;
     // a literal of 6 makes it 2 GB.
     const int32_t width = 4095, rows = 262177;
-    Picture pic(width, rows);
+    TestWindow pic(width, rows);
     for (int32_t x = 0; x < width; x += 2) {
         pic.at(x, 0) = 7;
     }
     for (int32_t y = 1; y < rows - 1; y++) {
-        std::copy_n(pic.pixels.begin(), width, pic.pixels.begin() + ptrdiff_t(y) * width);
+        std::copy_n(pic.pixels.get(), width, pic.pixels.get() + ptrdiff_t(y) * width);
     }
     const RAS_PANE pane = pic.Pane(0, 0, width - 1, rows - 1);
     const uint8_t last_row[] = {7, 8, 7, 8, 7};

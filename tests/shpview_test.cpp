@@ -66,12 +66,11 @@ struct Item {
 };
 
 Bytes ColourRecord(const std::vector<Item> &items) {
-    Bytes out(4);
-    PutLE32(out.data(), uint32_t(items.size()));
+    Bytes bytes;
     for (const Item &i : items) {
-        out.insert(out.end(), {i.index, i.red, i.green, i.blue});
+        bytes.insert(bytes.end(), {i.index, i.red, i.green, i.blue});
     }
-    return out;
+    return ::ColourRecord(bytes);
 }
 
 // A table file: the offset table, then the blobs (shapes and colour
@@ -82,24 +81,7 @@ struct Table {
 };
 
 Table MakeTable(const std::vector<Bytes> &blobs, const std::vector<std::pair<int, int>> &entries) {
-    Table t;
-    t.bytes = {'1', '.', '1', '0', 0, 0, 0, 0};
-    PutLE32(t.bytes.data() + 4, uint32_t(entries.size()));
-    uint32_t pos = uint32_t(8 + 8 * entries.size());
-    for (const Bytes &b : blobs) {
-        t.at.push_back(pos);
-        pos += uint32_t(b.size());
-    }
-    for (const auto &[shape, record] : entries) {
-        uint8_t pair[8];
-        PutLE32(pair, t.at[size_t(shape)]);
-        PutLE32(pair + 4, record < 0 ? 0 : t.at[size_t(record)]);
-        t.bytes.insert(t.bytes.end(), pair, pair + 8);
-    }
-    for (const Bytes &b : blobs) {
-        t.bytes.insert(t.bytes.end(), b.begin(), b.end());
-    }
-    return t;
+    return Table{ShapeTable(blobs, entries), BlockOffsets(blobs, entries.size())};
 }
 
 std::vector<std::string> Lines(const std::string &text) {
@@ -396,11 +378,7 @@ TEST(Shpview, SheetShowsEachShapeInItsOwnColoursOverABackground) {
 // A shape record of a box 2 pixels wide and 2 rows high whose first row
 // holds a run of 5: inside the file, outside its box.
 Bytes OverlongRow() {
-    Bytes s(RAS_SHAPE_HEADER, 0);
-    PutLE32(s.data() + 16, 1); // max_x
-    PutLE32(s.data() + 20, 1); // max_y
-    s.insert(s.end(), {10, 4, 0, 4, 4, 0});
-    return s;
+    return ShapeRecord(0, 0, 1, 1, {10, 4, 0, 4, 4, 0});
 }
 
 TEST(Shpview, DamagedEntriesAreReportedAndLeftOffTheSheet) {

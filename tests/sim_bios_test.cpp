@@ -3,6 +3,7 @@
 // displayed indices, PNG).
 #include "hw.h"
 #include "sim.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -13,28 +14,6 @@
 #include <string>
 
 namespace {
-
-void Out(uint16_t port, uint8_t index, uint8_t value) {
-    hw_out16(port, uint16_t(index | value << 8));
-}
-
-uint16_t Get16(const uint8_t *p) {
-    return uint16_t(p[0] | p[1] << 8);
-}
-
-std::string Describe(const SimWindowMap &m) {
-    char text[96];
-    std::snprintf(text, sizeof text, "write %05X %05X read %05X %05X", m.write_base[0],
-                  m.write_base[1], m.read_base[0], m.read_base[1]);
-    return text;
-}
-
-std::string Describe(const SimScreen &s) {
-    char text[128];
-    std::snprintf(text, sizeof text, "%s%s %dx%d pitch %u start %u", s.graphics ? "" : "text ",
-                  s.blanked ? "blanked " : "", s.width, s.height, s.pitch, s.start);
-    return text;
-}
 
 SimScreen Graphics(int32_t width, int32_t height, uint32_t pitch, uint32_t start = 0) {
     return SimScreen{true, false, width, height, pitch, start};
@@ -303,16 +282,16 @@ TEST(SimVbe, ModeInfoBlockDescribesTheWindowLayout) {
         uint8_t info[256];
         std::memset(info, 0xEE, sizeof info);
         ASSERT_EQ(hw_vbe_mode_info(c.mode, info), 0x004F);
-        EXPECT_EQ(Get16(info + 0x00) & 0x19, 0x19); // supported, colour, graphics
+        EXPECT_EQ(GetLE16(info + 0x00) & 0x19, 0x19); // supported, colour, graphics
         EXPECT_EQ(info[0x02], c.win_a);
         EXPECT_EQ(info[0x03], c.win_b);
-        EXPECT_EQ(Get16(info + 0x04), c.granularity);
-        EXPECT_EQ(Get16(info + 0x06), 64);
-        EXPECT_EQ(Get16(info + 0x08), 0xA000);
-        EXPECT_EQ(Get16(info + 0x0A), c.segment_b);
-        EXPECT_EQ(Get16(info + 0x10), c.bytes_per_line);
-        EXPECT_EQ(Get16(info + 0x12), c.width);
-        EXPECT_EQ(Get16(info + 0x14), c.height);
+        EXPECT_EQ(GetLE16(info + 0x04), c.granularity);
+        EXPECT_EQ(GetLE16(info + 0x06), 64);
+        EXPECT_EQ(GetLE16(info + 0x08), 0xA000);
+        EXPECT_EQ(GetLE16(info + 0x0A), c.segment_b);
+        EXPECT_EQ(GetLE16(info + 0x10), c.bytes_per_line);
+        EXPECT_EQ(GetLE16(info + 0x12), c.width);
+        EXPECT_EQ(GetLE16(info + 0x14), c.height);
         EXPECT_EQ(info[0x18], 1); // planes
         EXPECT_EQ(info[0x19], 8); // bits per pixel
         EXPECT_EQ(info[0x1B], 4); // packed pixel

@@ -3,19 +3,15 @@
 // signature tests.
 #include "hw.h"
 #include "sim.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace {
-
-void Out(uint16_t port, uint8_t index, uint8_t value) {
-    hw_out16(port, uint16_t(index | value << 8));
-}
 
 uint8_t In(uint16_t port, uint8_t index) {
     hw_out8(port, index);
@@ -48,13 +44,6 @@ void ChipsExtensionsOff() {
 
 SimWindowMap Linear(uint32_t write, uint32_t read) {
     return SimWindowMap{{write, write + 0x8000}, {read, read + 0x8000}};
-}
-
-std::string Describe(const SimWindowMap &m) {
-    char text[96];
-    std::snprintf(text, sizeof text, "write %05X %05X read %05X %05X", m.write_base[0],
-                  m.write_base[1], m.read_base[0], m.read_base[1]);
-    return text;
 }
 
 struct BankCase {

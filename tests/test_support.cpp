@@ -1,10 +1,14 @@
 #include "test_support.h"
 
+#include "hw.h"
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -87,29 +91,69 @@ bool Shell(const std::string &command) {
     return std::system(command.c_str()) == 0;
 }
 
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes &p : parts) {
+        out.insert(out.end(), p.begin(), p.end());
+    }
+    return out;
+}
+
+std::unique_ptr<uint8_t[]> HeapCopy(const Bytes &b, size_t n) {
+    auto p = std::make_unique<uint8_t[]>(n);
+    if (n > 0 && n <= b.size()) {
+        std::memcpy(p.get(), b.data(), n);
+    }
+    return p;
+}
+
+std::unique_ptr<uint8_t[]> HeapCopy(const Bytes &b) {
+    return HeapCopy(b, b.size());
+}
+
+TestWindow::TestWindow(int32_t w, int32_t h, uint8_t fill)
+    : width(w), height(h),
+      pixels(new uint8_t[size()]), window{pixels.get(), w - 1, h - 1, nullptr, nullptr} {
+    std::memset(pixels.get(), fill, size());
+}
+
+Bytes TestColours(int entries, uint8_t red_offset) {
+    Bytes t;
+    for (int i = 0; i < entries; i++) {
+        t.insert(t.end(), {uint8_t(i + red_offset), uint8_t(255 - i), uint8_t(i * 7)});
+    }
+    return t;
+}
+
+Bytes PpmOf(int32_t width, int32_t height, const std::vector<Rgb> &px) {
+    const std::string header =
+        "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    Bytes ppm(header.begin(), header.end());
+    for (const Rgb &c : px) {
+        ppm.insert(ppm.end(), {c.r, c.g, c.b});
+    }
+    return ppm;
+}
+
 Bytes MakePcx(int32_t width, int32_t height, const uint8_t *pixels, const uint8_t *palette768,
               int32_t bytes_per_line, uint16_t min_x, uint16_t min_y) {
     if (bytes_per_line == 0) {
         bytes_per_line = (width + 1) & ~1;
     }
     Bytes out(128, 0);
-    auto put16 = [&](size_t at, uint32_t v) {
-        out[at] = uint8_t(v);
-        out[at + 1] = uint8_t(v >> 8);
-    };
     out[0] = 10; // manufacturer
     out[1] = 5;  // version
     out[2] = 1;  // run-length encoded
     out[3] = 8;  // bits per pixel
-    put16(4, min_x);
-    put16(6, min_y);
-    put16(8, uint16_t(min_x + width - 1));
-    put16(10, uint16_t(min_y + height - 1));
-    put16(12, 72);
-    put16(14, 72);
+    PutLE16(out.data() + 4, min_x);
+    PutLE16(out.data() + 6, min_y);
+    PutLE16(out.data() + 8, uint16_t(min_x + width - 1));
+    PutLE16(out.data() + 10, uint16_t(min_y + height - 1));
+    PutLE16(out.data() + 12, 72);
+    PutLE16(out.data() + 14, 72);
     out[65] = 1; // planes
-    put16(66, uint32_t(bytes_per_line));
-    put16(68, 1);
+    PutLE16(out.data() + 66, uint32_t(bytes_per_line));
+    PutLE16(out.data() + 68, 1);
     Bytes line(size_t(bytes_per_line), 0);
     for (int32_t y = 0; y < height; y++) {
         for (int32_t x = 0; x < bytes_per_line; x++) {
@@ -131,4 +175,76 @@ Bytes MakePcx(int32_t width, int32_t height, const uint8_t *pixels, const uint8_
     out.push_back(12);
     out.insert(out.end(), palette768, palette768 + 768);
     return out;
+}
+
+Bytes ShapeRecord(int32_t min_x, int32_t min_y, int32_t max_x, int32_t max_y, const Bytes &rows,
+                  uint32_t bounds, uint32_t origin) {
+    Bytes out;
+    for (uint32_t v :
+         {bounds, origin, uint32_t(min_x), uint32_t(min_y), uint32_t(max_x), uint32_t(max_y)}) {
+        AppendLE32(out, v);
+    }
+    out.insert(out.end(), rows.begin(), rows.end());
+    return out;
+}
+
+Bytes ColourRecord(const Bytes &items) {
+    Bytes out;
+    AppendLE32(out, uint32_t(items.size() / 4));
+    out.insert(out.end(), items.begin(), items.end());
+    return out;
+}
+
+std::vector<uint32_t> BlockOffsets(const std::vector<Bytes> &blocks, size_t entries) {
+    std::vector<uint32_t> at;
+    uint32_t next = uint32_t(8 + 8 * entries);
+    for (const Bytes &b : blocks) {
+        at.push_back(next);
+        next += uint32_t(b.size());
+    }
+    return at;
+}
+
+Bytes ShapeTable(const std::vector<Bytes> &blocks,
+                 const std::vector<std::pair<int, int>> &entries) {
+    Bytes out{'1', '.', '1', '0'};
+    AppendLE32(out, uint32_t(entries.size()));
+    const std::vector<uint32_t> at = BlockOffsets(blocks, entries.size());
+    for (auto [shape, colours] : entries) {
+        AppendLE32(out, at[size_t(shape)]);
+        AppendLE32(out, colours < 0 ? 0 : at[size_t(colours)]);
+    }
+    for (const Bytes &b : blocks) {
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+}
+
+Bytes ScanShape(const RAS_PANE &pane, int32_t transparent, int32_t hot_x, int32_t hot_y) {
+    const int32_t size = RAS_shape_scan(&pane, transparent, hot_x, hot_y, nullptr);
+    EXPECT_GE(size, RAS_SHAPE_HEADER);
+    if (size < RAS_SHAPE_HEADER) {
+        return {};
+    }
+    Bytes shape(static_cast<size_t>(size));
+    EXPECT_EQ(RAS_shape_scan(&pane, transparent, hot_x, hot_y, shape.data()), size);
+    return shape;
+}
+
+void Out(uint16_t port, uint8_t index, uint8_t value) {
+    hw_out16(port, uint16_t(index | value << 8));
+}
+
+std::string Describe(const SimWindowMap &m) {
+    char text[96];
+    std::snprintf(text, sizeof text, "write %05X %05X read %05X %05X", m.write_base[0],
+                  m.write_base[1], m.read_base[0], m.read_base[1]);
+    return text;
+}
+
+std::string Describe(const SimScreen &s) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%s%s %dx%d pitch %u start %u", s.graphics ? "" : "text ",
+                  s.blanked ? "blanked " : "", s.width, s.height, s.pitch, s.start);
+    return text;
 }
