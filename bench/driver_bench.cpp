@@ -15,6 +15,7 @@
 // time the simulator spent moving its window. The summary subtracts that
 // time (real hardware changes a bank with one port write) and compares the
 // driver's own share with the memcpy.
+#include "bench_support.h"
 #include "module_loader.h"
 #include "raster.h"
 #include "sim.h"
@@ -86,25 +87,15 @@ struct ScreenWindow {
         uint8_t *buffer = reinterpret_cast<uint8_t *>(at + 2048);
         uint32_t x = 0x9E3779B9;
         for (int32_t i = 0; i < 640 * height; i++) {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            buffer[i] = uint8_t(x);
+            buffer[i] = uint8_t(XorShift32(x));
         }
         window = RAS_WINDOW{buffer, 639, height - 1, nullptr, nullptr};
     }
 };
 
-void LimitMemcpy(benchmark::State &state, int32_t height) {
+void LimitMemcpyScreen(benchmark::State &state, int32_t height) {
     const size_t n = size_t(640) * height;
-    BufPair bufs(n, n);
-    std::memset(bufs.a(), 0x5A, n);
-    std::memset(bufs.b(), 0, n);
-    for (auto _ : state) {
-        std::memcpy(bufs.b(), bufs.a(), n);
-        benchmark::DoNotOptimize(bufs.b());
-        benchmark::ClobberMemory();
-    }
+    LimitMemcpy(state, n);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
 }
 
@@ -292,8 +283,9 @@ void RegisterAll() {
     for (Module &m : g_modules) {
         const std::string base = std::string(m.name).substr(0, 4) + "/";
         Module *mp = &m;
-        benchmark::RegisterBenchmark((base + "limit_memcpy").c_str(),
-                                     [mp](benchmark::State &s) { LimitMemcpy(s, mp->height); });
+        benchmark::RegisterBenchmark((base + "limit_memcpy").c_str(), [mp](benchmark::State &s) {
+            LimitMemcpyScreen(s, mp->height);
+        });
         benchmark::RegisterBenchmark(
             (base + "limit_memcpy_64k_wrapped").c_str(),
             [mp](benchmark::State &s) { LimitMemcpyWrapped(s, mp->height); });
@@ -312,15 +304,7 @@ void RegisterAll() {
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
-    int kept = 1;
-    for (int i = 1; i < argc; i++) {
-        if (std::strncmp(argv[i], "--ras_modules=", 14) == 0) {
-            g_module_dir = argv[i] + 14;
-        } else {
-            argv[kept++] = argv[i];
-        }
-    }
-    argc = kept;
+    TakeFlag(&argc, argv, "ras_modules", g_module_dir);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }

@@ -11,6 +11,7 @@
 // both files are also written there. Before timing, every frame decoded by
 // FLIC_frame_draw and by libavcodec (pal8) is checked against the picture it
 // was made from. One op decodes the first 100 frames from the start.
+#include "bench_support.h"
 #include "flic_writer.h"
 #include "raster.h"
 #include "workloads.h"
@@ -84,8 +85,7 @@ void Processed(benchmark::State &state) {
 struct Case {
     const Bytes &file;
     BufPair buffers{file.size(), kFramePixels};
-    RAS_WINDOW window{buffers.b(), kWidth - 1, kHeight - 1, nullptr, nullptr};
-    RAS_PANE pane{&window, 0, 0, kWidth - 1, kHeight - 1};
+    Picture picture{buffers.b(), kWidth, kHeight};
     explicit Case(const Bytes &f) : file(f) { std::memcpy(buffers.a(), f.data(), f.size()); }
     FLIC_STATE Start() const {
         return FLIC_STATE{buffers.a(), nullptr, nullptr, int32_t(file.size())};
@@ -97,7 +97,7 @@ bool CheckOurs(const Bytes &file, const Bytes &palette6) {
     FLIC_STATE st = c.Start();
     for (int i = 0; i < kFrames; i++) {
         uint8_t palette[768] = {};
-        const int32_t r = FLIC_frame_draw(&c.pane, &st, palette);
+        const int32_t r = FLIC_frame_draw(&c.picture.pane, &st, palette);
         if (r != (i == 0 ? FLIC_NEW_PALETTE : 0) ||
             (i == 0 && std::memcmp(palette, palette6.data(), 768) != 0) ||
             std::memcmp(c.buffers.b(), g_pictures[size_t(i)].data(), kFramePixels) != 0) {
@@ -114,7 +114,7 @@ void RasFlicFrameDraw(benchmark::State &state, const Bytes *file) {
     for (auto _ : state) {
         FLIC_STATE st = c.Start();
         for (int i = 0; i < kFrames; i++) {
-            int32_t r = FLIC_frame_draw(&c.pane, &st, palette);
+            int32_t r = FLIC_frame_draw(&c.picture.pane, &st, palette);
             benchmark::DoNotOptimize(r);
         }
         benchmark::ClobberMemory();
@@ -288,27 +288,17 @@ void LibavcodecFlic(benchmark::State &state, AvFlic *av) {
 }
 
 void LimitMemcpyOut(benchmark::State &state) {
-    BufPair b{kFramePixels, kFramePixels};
-    std::memset(b.a(), 1, kFramePixels);
-    for (auto _ : state) {
-        for (int i = 0; i < kFrames; i++) {
-            std::memcpy(b.b(), b.a(), kFramePixels);
-            benchmark::ClobberMemory();
-        }
-    }
+    LimitMemcpy(state, kFramePixels, kFrames);
     Processed(state);
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    const std::string dir = TakeDataDirFlag(&argc, argv, "");
+    std::string dir; // the animations are written only when a directory is given
+    TakeFlag(&argc, argv, "ras_data", dir);
 
-    const Bytes g = MakePaletteG();
-    Bytes palette6(768);
-    for (size_t i = 0; i < 768; i++) {
-        palette6[i] = uint8_t(g[i] >> 2);
-    }
+    const Bytes palette6 = MakePaletteG6();
     g_pictures = MakeAnimation();
     g_flc = WriteAnimation(true, palette6);
     g_fli = WriteAnimation(false, palette6);

@@ -6,6 +6,7 @@
 // DIR holds picture.gif, written by gif_writer at build time; it defaults to
 // the build's own. Before timing, the decoder's pixels and palette are
 // checked against giflib's and against the picture the file was made from.
+#include "bench_support.h"
 #include "raster.h"
 #include "workloads.h"
 
@@ -57,31 +58,27 @@ Bytes GiflibDecode(const Bytes &file) {
     return out;
 }
 
-struct Picture {
-    Bytes pixels = Bytes(size_t(kWidth) * kHeight, 0);
-    RAS_WINDOW window{pixels.data(), kWidth - 1, kHeight - 1, nullptr, nullptr};
-    RAS_PANE pane{&window, 0, 0, kWidth - 1, kHeight - 1};
-};
+void Processed(benchmark::State &state) {
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPixels));
+}
 
 bool Check() {
-    const Bytes want = MakePicture(kWidth, kHeight, 0xC0FFEE11u);
-    Picture p;
+    const Bytes want = MakePicture(kWidth, kHeight, SEED_PICTURE);
+    Bytes pixels(want.size(), 0);
+    Picture p(pixels.data(), kWidth, kHeight);
     std::unique_ptr<uint8_t[]> work(new uint8_t[RAS_GIF_WORK_SIZE]);
     const int32_t n = int32_t(g_file.size());
     uint8_t palette[768];
-    const Bytes g = MakePaletteG();
-    bool ok = RAS_GIF_resolution(g_file.data(), n) == (uint32_t(kWidth) << 16 | kHeight) &&
-              RAS_GIF_palette(g_file.data(), n, palette) == 0 &&
-              RAS_GIF_draw(&p.pane, g_file.data(), n, work.get()) >= 0 && p.pixels == want &&
-              GiflibDecode(g_file) == want;
-    for (int i = 0; ok && i < 768; i++) {
-        ok = palette[i] == g[size_t(i)] >> 2;
-    }
-    return ok;
+    return RAS_GIF_resolution(g_file.data(), n) == (uint32_t(kWidth) << 16 | kHeight) &&
+           RAS_GIF_palette(g_file.data(), n, palette) == 0 &&
+           std::memcmp(palette, MakePaletteG6().data(), 768) == 0 &&
+           RAS_GIF_draw(&p.pane, g_file.data(), n, work.get()) >= 0 && pixels == want &&
+           GiflibDecode(g_file) == want;
 }
 
 void RasGifDraw(benchmark::State &state) {
-    Picture p;
+    Bytes pixels(size_t(kWidth) * kHeight, 0);
+    Picture p(pixels.data(), kWidth, kHeight);
     std::unique_ptr<uint8_t[]> work(new uint8_t[RAS_GIF_WORK_SIZE]);
     const int32_t n = int32_t(g_file.size());
     uint8_t palette[768];
@@ -93,7 +90,7 @@ void RasGifDraw(benchmark::State &state) {
         benchmark::DoNotOptimize(r);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPixels));
+    Processed(state);
 }
 
 void GiflibSlurp(benchmark::State &state) {
@@ -106,23 +103,19 @@ void GiflibSlurp(benchmark::State &state) {
         benchmark::DoNotOptimize(gif->SavedImages[0].RasterBits[0]);
         DGifCloseFile(gif, &error);
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPixels));
+    Processed(state);
 }
 
 void LimitMemcpyOut(benchmark::State &state) {
-    Picture p;
-    const Bytes src = MakePicture(kWidth, kHeight, 0xC0FFEE11u);
-    for (auto _ : state) {
-        std::memcpy(p.pixels.data(), src.data(), src.size());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPixels));
+    LimitMemcpy(state, size_t(kPixels));
+    Processed(state);
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    const std::string dir = TakeDataDirFlag(&argc, argv, RAS_BENCH_DATA_DIR);
+    std::string dir = RAS_BENCH_DATA_DIR;
+    TakeFlag(&argc, argv, "ras_data", dir);
     g_file = ReadFile(dir + "/picture.gif");
     if (g_file.empty() || !Check()) {
         std::fprintf(stderr, "ras_gif_bench: %s/picture.gif missing or decoded wrongly\n",

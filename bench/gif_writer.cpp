@@ -16,7 +16,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     const int w = 640, h = 480;
-    Bytes pixels = MakePicture(w, h, 0xC0FFEE11u);
+    Bytes pixels = MakePicture(w, h, SEED_PICTURE);
     Bytes palette = MakePaletteG();
     std::vector<GifColorType> colours(256);
     for (int i = 0; i < 256; i++) {

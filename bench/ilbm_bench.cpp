@@ -8,6 +8,7 @@
 // own. Before timing, the decoded pixels and palette are checked against the
 // picture and palette the file was made from. Bytes per second in the output
 // are bytes of decoded picture.
+#include "bench_support.h"
 #include "raster.h"
 #include "workloads.h"
 
@@ -29,8 +30,7 @@ Bytes g_file;
 // 4096) like the limit row's buffers.
 struct Case {
     BufPair buffers{g_file.size(), size_t(kPixels)};
-    RAS_WINDOW window{buffers.b(), kWidth - 1, kHeight - 1, nullptr, nullptr};
-    RAS_PANE pane{&window, 0, 0, kWidth - 1, kHeight - 1};
+    Picture picture{buffers.b(), kWidth, kHeight};
     int32_t length = int32_t(g_file.size());
     Case() { std::memcpy(buffers.a(), g_file.data(), g_file.size()); }
 };
@@ -43,16 +43,12 @@ void Processed(benchmark::State &state) {
 bool Check() {
     Case c;
     uint8_t palette[768];
-    const Bytes g = MakePaletteG();
-    bool ok = RAS_ILBM_resolution(c.buffers.a(), c.length) == (uint32_t(kWidth) << 16 | kHeight) &&
-              RAS_ILBM_palette(c.buffers.a(), c.length, palette) == 0 &&
-              RAS_ILBM_draw(&c.pane, c.buffers.a(), c.length) >= 0 &&
-              std::memcmp(c.buffers.b(), MakePicture(kWidth, kHeight, SEED_PICTURE).data(),
-                          size_t(kPixels)) == 0;
-    for (int i = 0; ok && i < 768; i++) {
-        ok = palette[i] == g[size_t(i)] >> 2;
-    }
-    return ok;
+    return RAS_ILBM_resolution(c.buffers.a(), c.length) == (uint32_t(kWidth) << 16 | kHeight) &&
+           RAS_ILBM_palette(c.buffers.a(), c.length, palette) == 0 &&
+           std::memcmp(palette, MakePaletteG6().data(), 768) == 0 &&
+           RAS_ILBM_draw(&c.picture.pane, c.buffers.a(), c.length) >= 0 &&
+           std::memcmp(c.buffers.b(), MakePicture(kWidth, kHeight, SEED_PICTURE).data(),
+                       size_t(kPixels)) == 0;
 }
 
 void RasIlbmDraw(benchmark::State &state) {
@@ -63,7 +59,7 @@ void RasIlbmDraw(benchmark::State &state) {
         uint32_t res = RAS_ILBM_resolution(image, c.length);
         benchmark::DoNotOptimize(res);
         RAS_ILBM_palette(image, c.length, palette);
-        int32_t r = RAS_ILBM_draw(&c.pane, image, c.length);
+        int32_t r = RAS_ILBM_draw(&c.picture.pane, image, c.length);
         benchmark::DoNotOptimize(r);
         benchmark::ClobberMemory();
     }
@@ -72,19 +68,15 @@ void RasIlbmDraw(benchmark::State &state) {
 }
 
 void LimitMemcpyOut(benchmark::State &state) {
-    BufPair b{size_t(kPixels), size_t(kPixels)};
-    std::memset(b.a(), 1, size_t(kPixels));
-    for (auto _ : state) {
-        std::memcpy(b.b(), b.a(), size_t(kPixels));
-        benchmark::ClobberMemory();
-    }
+    LimitMemcpy(state, size_t(kPixels));
     Processed(state);
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    const std::string dir = TakeDataDirFlag(&argc, argv, RAS_BENCH_DATA_DIR);
+    std::string dir = RAS_BENCH_DATA_DIR;
+    TakeFlag(&argc, argv, "ras_data", dir);
     g_file = ReadFile(dir + "/picture.lbm");
     if (g_file.empty() || !Check()) {
         std::fprintf(stderr, "ras_ilbm_bench: %s/picture.lbm missing or decoded wrongly\n",

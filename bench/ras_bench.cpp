@@ -13,6 +13,8 @@
 // to the memcpy limit and to the fastest peer row of the workload; then how
 // the shape drawer stands against its speed targets.
 #include "allegro_peer.h"
+#include "bench_support.h"
+#include "byte_order.h"
 #include "raster.h"
 #include "sdl_peer.h"
 #include "workloads.h"
@@ -62,24 +64,36 @@ benchmark::internal::Benchmark *Row(const std::string &workload, const std::stri
     return benchmark::RegisterBenchmark(name.c_str(), [fn](benchmark::State &s) { fn(s); });
 }
 
-// A window and a pane over all of it.
-struct Picture {
-    RAS_WINDOW window;
-    RAS_PANE pane;
-    Picture(uint8_t *buffer, int32_t w, int32_t h)
-        : window{buffer, w - 1, h - 1, nullptr, nullptr}, pane{&window, 0, 0, w - 1, h - 1} {}
-};
+// A workload's case, shared by its rows and built by make() when the first
+// of them runs, so that a filter that selects none of its rows never pays for
+// it. Returns the accessor that the rows call.
+template <typename Case, typename Make> auto Lazy(Make make) {
+    auto slot = std::make_shared<std::unique_ptr<Case>>();
+    return [slot, make]() -> Case & {
+        if (!*slot) {
+            *slot = make();
+        }
+        return **slot;
+    };
+}
+
+// Skips the row with why as its error, unless why is empty; true when the
+// row is skipped.
+bool Skip(benchmark::State &s, const std::string &why) {
+    if (why.empty()) {
+        return false;
+    }
+    s.SkipWithError(why.c_str());
+    return true;
+}
 
 // Rebuilds the pixels of an encoded shape (hot spot at the pane's top-left
 // corner, which is window (0, 0)) into a w x h picture of colour 0, so that
 // the encoder's output is known to be right before it is timed.
 bool ShapeMatches(const uint8_t *shape, int32_t size, const uint8_t *pixels, int32_t w, int32_t h) {
-    auto le32 = [&](int off) {
-        return int32_t(uint32_t(shape[off]) | uint32_t(shape[off + 1]) << 8 |
-                       uint32_t(shape[off + 2]) << 16 | uint32_t(shape[off + 3]) << 24);
-    };
     Bytes out(size_t(w) * size_t(h), 0);
-    const int32_t min_x = le32(8), min_y = le32(12), max_x = le32(16), max_y = le32(20);
+    const int32_t min_x = int32_t(GetLE32(shape + 8)), min_y = int32_t(GetLE32(shape + 12));
+    const int32_t max_x = int32_t(GetLE32(shape + 16)), max_y = int32_t(GetLE32(shape + 20));
     const uint8_t *p = shape + RAS_SHAPE_HEADER, *end = shape + size;
     for (int32_t y = min_y; y <= max_y; y++) {
         int32_t x = min_x;
@@ -110,17 +124,6 @@ bool ShapeMatches(const uint8_t *shape, int32_t size, const uint8_t *pixels, int
         }
     }
     return p == end && std::memcmp(out.data(), pixels, out.size()) == 0;
-}
-
-// The limit rows: memcpy of the same number of bytes between buffers placed
-// 2048 bytes apart (mod 4096).
-void LimitMemcpy(benchmark::State &s, size_t n) {
-    BufPair b{n, n};
-    std::memset(b.a(), 1, n);
-    for (auto _ : s) {
-        std::memcpy(b.b(), b.a(), n);
-        benchmark::ClobberMemory();
-    }
 }
 
 // One shape-encoding workload: the pixels in a window, an output buffer of
@@ -157,21 +160,14 @@ struct ScanCase {
 
 void RegisterScan(const std::string &workload, int32_t w, int32_t h, std::function<Bytes()> make,
                   bool size_only_row) {
-    auto data = std::make_shared<std::unique_ptr<ScanCase>>();
-    auto get = [=]() -> ScanCase & {
-        if (!*data) {
-            *data = std::make_unique<ScanCase>(w, h, make());
-        }
-        return **data;
-    };
+    const auto get = Lazy<ScanCase>([=] { return std::make_unique<ScanCase>(w, h, make()); });
     const double px = double(w) * h;
     const auto items = [px](benchmark::State &s) {
         s.SetItemsProcessed(int64_t(s.iterations() * px));
     };
     Row(workload, "ras_shape_scan", px, "src px", [=](benchmark::State &s) {
         ScanCase &c = get();
-        if (!c.error.empty()) {
-            s.SkipWithError(c.error.c_str());
+        if (Skip(s, c.error)) {
             return;
         }
         for (auto _ : s) {
@@ -187,8 +183,7 @@ void RegisterScan(const std::string &workload, int32_t w, int32_t h, std::functi
     if (size_only_row) {
         Row(workload, "ras_shape_scan_size_only", px, "src px", [=](benchmark::State &s) {
             ScanCase &c = get();
-            if (!c.error.empty()) {
-                s.SkipWithError(c.error.c_str());
+            if (Skip(s, c.error)) {
                 return;
             }
             for (auto _ : s) {
@@ -200,8 +195,7 @@ void RegisterScan(const std::string &workload, int32_t w, int32_t h, std::functi
     }
     Row(workload, "allegro_get_rle_sprite", px, "src px", [=](benchmark::State &s) {
         ScanCase &c = get();
-        if (!c.bitmap) {
-            s.SkipWithError("Allegro is not available");
+        if (Skip(s, c.bitmap ? "" : "Allegro is not available")) {
             return;
         }
         for (auto _ : s) {
@@ -279,8 +273,8 @@ struct DrawCase {
         }
         table.assign(16 + size_t(size), 0);
         std::memcpy(table.data(), "1.10", 4);
-        table[4] = 1;
-        table[8] = 16;
+        PutLE32(table.data() + 4, 1);  // one entry
+        PutLE32(table.data() + 8, 16); // its shape right after the entry list
         if (RAS_shape_scan(&src.pane, 0, 0, 0, table.data() + 16) != size) {
             error = "RAS_shape_scan gave two sizes";
             return;
@@ -391,13 +385,7 @@ struct DrawCase {
 
 void RegisterDraw(const std::string &workload, std::function<std::vector<Position>()> make,
                   double visible) {
-    auto data = std::make_shared<std::unique_ptr<DrawCase>>();
-    auto get = [=]() -> DrawCase & {
-        if (!*data) {
-            *data = std::make_unique<DrawCase>(make(), visible);
-        }
-        return **data;
-    };
+    const auto get = Lazy<DrawCase>([=] { return std::make_unique<DrawCase>(make(), visible); });
     const double area = double(kSprite) * kSprite * DRAW_COUNT;
     // Registers one row: body(c) is one op, all 1000 draws.
     auto row = [=](const std::string &name, std::function<void(DrawCase &)> body) {
@@ -405,9 +393,7 @@ void RegisterDraw(const std::string &workload, std::function<std::vector<Positio
             workload, name, visible, "vis px",
             [=](benchmark::State &s) {
                 DrawCase &c = get();
-                const std::string why = c.Why(name);
-                if (!why.empty()) {
-                    s.SkipWithError(why.c_str());
+                if (Skip(s, c.Why(name))) {
                     return;
                 }
                 for (auto _ : s) {
@@ -472,8 +458,7 @@ struct PcxCase {
     std::unique_ptr<Picture> picture;
     std::string error;
 
-    PcxCase(const std::string &name, int32_t want_w, int32_t want_h, const Bytes &want,
-            const Bytes &want_palette) {
+    PcxCase(const std::string &name, int32_t want_w, int32_t want_h, const Bytes &want) {
         Bytes file = ReadFile(g_data_dir + "/" + name);
         if (file.empty()) {
             error = "cannot read " + g_data_dir + "/" + name;
@@ -501,24 +486,15 @@ struct PcxCase {
             error = name + ": decoded indices differ from the generator's";
             return;
         }
-        for (int i = 0; i < 768; i++) {
-            if (palette[i] != want_palette[size_t(i)] >> 2) {
-                error = name + ": decoded palette differs from palette G";
-                return;
-            }
+        if (std::memcmp(palette, MakePaletteG6().data(), 768) != 0) {
+            error = name + ": decoded palette differs from palette G";
         }
     }
 };
 
 void RegisterPcx(const std::string &workload, const std::string &file, int32_t w, int32_t h,
                  std::function<Bytes()> make) {
-    auto data = std::make_shared<std::unique_ptr<PcxCase>>();
-    auto get = [=]() -> PcxCase & {
-        if (!*data) {
-            *data = std::make_unique<PcxCase>(file, w, h, make(), MakePaletteG());
-        }
-        return **data;
-    };
+    const auto get = Lazy<PcxCase>([=] { return std::make_unique<PcxCase>(file, w, h, make()); });
     const double px = double(w) * h;
     const auto items = [px](benchmark::State &s) {
         s.SetItemsProcessed(int64_t(s.iterations() * px));
@@ -526,8 +502,7 @@ void RegisterPcx(const std::string &workload, const std::string &file, int32_t w
     };
     Row(workload, "ras_pcx_draw", px, "out px", [=](benchmark::State &s) {
         PcxCase &c = get();
-        if (!c.error.empty()) {
-            s.SkipWithError(c.error.c_str());
+        if (Skip(s, c.error)) {
             return;
         }
         const uint8_t *image = c.buffers->a();
@@ -635,8 +610,7 @@ void RegisterCelcut(const std::string &workload, const std::string &rsp, uint32_
                 Bytes table = ReadFile(g_data_dir + "/" + out);
                 uint32_t count = 0;
                 if (table.size() >= 8 && std::memcmp(table.data(), "1.10", 4) == 0) {
-                    count = uint32_t(table[4]) | uint32_t(table[5]) << 8 |
-                            uint32_t(table[6]) << 16 | uint32_t(table[7]) << 24;
+                    count = GetLE32(table.data() + 4);
                 }
                 if (count != entries) {
                     std::string msg =
@@ -913,18 +887,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
-    int kept = 1;
-    for (int i = 1; i < argc; i++) {
-        const std::string a = argv[i];
-        if (a.rfind("--ras_data=", 0) == 0) {
-            g_data_dir = a.substr(11);
-        } else if (a.rfind("--ras_celcut=", 0) == 0) {
-            g_celcut = a.substr(13);
-        } else {
-            argv[kept++] = argv[i];
-        }
-    }
-    argc = kept;
+    TakeFlag(&argc, argv, "ras_data", g_data_dir);
+    TakeFlag(&argc, argv, "ras_celcut", g_celcut);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }

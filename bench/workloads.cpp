@@ -31,39 +31,43 @@ Bytes MakeS64() {
     return s;
 }
 
-std::vector<Position> MakePositionsInside() {
+namespace {
+
+// DRAW_COUNT positions from the generator started at seed: position i is
+// at(i, r) for the generator's next draw r.
+template <typename At> std::vector<Position> MakePositions(uint32_t seed, At at) {
     std::vector<Position> p;
-    uint32_t x = SEED_P_IN;
+    p.reserve(DRAW_COUNT);
+    uint32_t x = seed;
     for (int32_t i = 0; i < DRAW_COUNT; i++) {
-        const uint32_t r = XorShift32(x);
-        p.push_back({int32_t((r & 0xFFFF) % 577), int32_t((r >> 16) % 337)});
+        p.push_back(at(i, XorShift32(x)));
     }
     return p;
 }
 
+} // namespace
+
+std::vector<Position> MakePositionsInside() {
+    return MakePositions(SEED_P_IN, [](int32_t, uint32_t r) {
+        return Position{int32_t((r & 0xFFFF) % 577), int32_t((r >> 16) % 337)};
+    });
+}
+
 std::vector<Position> MakePositionsClipped() {
-    std::vector<Position> p;
-    uint32_t x = SEED_P_CLIP;
-    for (int32_t i = 0; i < DRAW_COUNT; i++) {
-        const uint32_t r = XorShift32(x);
+    return MakePositions(SEED_P_CLIP, [](int32_t i, uint32_t r) {
         const int32_t d = 16 + int32_t(r & 31);
         const uint32_t t = r >> 8;
         switch (i & 3) {
         case 0:
-            p.push_back({-d, int32_t(t % 337)});
-            break;
+            return Position{-d, int32_t(t % 337)};
         case 1:
-            p.push_back({576 + d, int32_t(t % 337)});
-            break;
+            return Position{576 + d, int32_t(t % 337)};
         case 2:
-            p.push_back({int32_t(t % 577), -d});
-            break;
+            return Position{int32_t(t % 577), -d};
         default:
-            p.push_back({int32_t(t % 577), 336 + d});
-            break;
+            return Position{int32_t(t % 577), 336 + d};
         }
-    }
-    return p;
+    });
 }
 
 Bytes MakePicture(int32_t w, int32_t h, uint32_t seed) {
@@ -86,6 +90,14 @@ Bytes MakePaletteG() {
         g[3 * i] = uint8_t(i);
         g[3 * i + 1] = uint8_t(3 * i);
         g[3 * i + 2] = uint8_t(255 - i);
+    }
+    return g;
+}
+
+Bytes MakePaletteG6() {
+    Bytes g = MakePaletteG();
+    for (uint8_t &v : g) {
+        v >>= 2;
     }
     return g;
 }
@@ -204,18 +216,17 @@ BufPair::~BufPair() {
     std::free(block_);
 }
 
-std::string TakeDataDirFlag(int *argc, char **argv, const std::string &fallback) {
-    std::string dir = fallback;
+void TakeFlag(int *argc, char **argv, const std::string &name, std::string &value) {
+    const std::string prefix = "--" + name + "=";
     int kept = 1;
     for (int i = 1; i < *argc; i++) {
-        if (std::strncmp(argv[i], "--ras_data=", 11) == 0) {
-            dir = argv[i] + 11;
+        if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) {
+            value = argv[i] + prefix.size();
         } else {
             argv[kept++] = argv[i];
         }
     }
     *argc = kept;
-    return dir;
 }
 
 Bytes ReadFile(const std::string &path) {

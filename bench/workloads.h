@@ -59,6 +59,9 @@ Bytes MakePicture(int32_t w, int32_t h, uint32_t seed);
 
 // Palette G as 8-bit values: entry i = (i, 3i mod 256, 255 - i).
 Bytes MakePaletteG();
+// Palette G as the 6-bit levels (each 8-bit value >> 2) that the decoders
+// give for a file that holds palette G.
+Bytes MakePaletteG6();
 
 // The 640 x 400 sprite scene: filled rectangles and discs of several colours,
 // checkerboard dithers and noise patches on a background of colour 0.
@@ -87,9 +90,10 @@ class BufPair {
     uint8_t *b_;
 };
 
-// Takes the --ras_data=DIR flag out of the command line (so that the
-// benchmark library never sees it) and returns DIR, or fallback without it.
-std::string TakeDataDirFlag(int *argc, char **argv, const std::string &fallback);
+// Takes every --NAME=VALUE flag of the given name out of the command line
+// (so that the benchmark library never sees it) and sets value to the last
+// VALUE; value is left as it is when the flag is absent.
+void TakeFlag(int *argc, char **argv, const std::string &name, std::string &value);
 
 // Whole-file helpers; ReadFile returns an empty vector when the file cannot
 // be read, WriteFile returns false on any failure.

@@ -6,11 +6,11 @@
 // stated length is caught by AddressSanitizer; the window and the work area
 // are allocated to exactly their sizes for the same reason on the writing
 // side, and the work area starts off a 4-byte boundary.
+#include "fuzz_support.h"
 #include "raster.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -19,37 +19,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     const int32_t length = int32_t(size);
 
+    // 13 bytes of screen descriptor and 10 of image descriptor come first.
     const uint32_t resolution = RAS_GIF_resolution(data, length);
-    if (length < 23 && resolution != 0) {
-        std::abort(); // 13 bytes of screen descriptor and 10 of image descriptor
-    }
+    Require(length >= 23 || resolution == 0);
 
     uint8_t palette[768];
     const int32_t pr = RAS_GIF_palette(data, length, palette);
-    if (pr != 0 && pr != RAS_BAD_IMAGE) {
-        std::abort();
-    }
+    Require(pr == 0 || pr == RAS_BAD_IMAGE);
 
     // Pictures above 16M pixels are drawn through a pane of their size over
     // a smaller window, so that the whole stream is still decoded and
     // clipped.
-    int64_t width = resolution >> 16, height = resolution & 0xFFFF;
-    int64_t window_width = width ? width : 1, window_height = height ? height : 1;
-    if (width * height > (int64_t(1) << 24)) {
-        window_width = width < 4096 ? width : 4096;
-        window_height = height < 256 ? height : 256;
-    }
-    std::unique_ptr<uint8_t[]> pixels(new uint8_t[size_t(window_width * window_height)]);
-    RAS_WINDOW window{pixels.get(), int32_t(window_width - 1), int32_t(window_height - 1), nullptr,
-                      nullptr};
-    const RAS_PANE pane{&window, 0, 0, int32_t(width - 1), int32_t(height - 1)};
+    const DrawTarget target(resolution >> 16, resolution & 0xFFFF, int64_t(1) << 24, 4096, 256);
     std::unique_ptr<uint8_t[]> work(new uint8_t[size_t(RAS_GIF_WORK_SIZE) + 1]);
-    const int32_t dr = RAS_GIF_draw(&pane, data, length, work.get() + 1);
-    if (dr != RAS_BAD_IMAGE && (dr < 0 || dr > 255)) {
-        std::abort();
-    }
-    if (dr >= 0 && length < 23) {
-        std::abort();
-    }
+    const int32_t dr = RAS_GIF_draw(target.pane(), data, length, work.get() + 1);
+    Require(dr == RAS_BAD_IMAGE || (dr >= 0 && dr <= 255));
+    Require(dr < 0 || length >= 23);
     return 0;
 }

@@ -2,19 +2,10 @@
 // line reader gives is parsed as the compiler parses it, and the results are
 // checked for the properties the compiler relies on.
 #include "celcut.h"
+#include "fuzz_support.h"
 
 #include <cstring>
 #include <strings.h>
-
-namespace {
-
-void check(bool ok) {
-    if (!ok) {
-        __builtin_trap();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     RSP_READER reader{nullptr, data, size, 0};
@@ -22,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     size_t consumed = 0;
     while (rsp_read_line(&reader, line)) {
         // Every read consumes input and stays within the buffer.
-        check(reader.position > consumed && reader.position <= size);
-        check(std::strlen(line) < size_t(RSP_LINE_SIZE));
+        Require(reader.position > consumed && reader.position <= size);
+        Require(std::strlen(line) < size_t(RSP_LINE_SIZE));
         consumed = reader.position;
 
         RSP_ENTRY entry;
@@ -34,26 +25,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         as_written[0] = '\0';
 
         const int32_t n = parse_rsp_entry(line, &entry, as_written);
-        check(n == RSP_INVALID_DIRECTIVE || n == RSP_BAD_FRAME_RANGE ||
-              (n >= 0 && n <= RSP_FRAME_MAX + 1));
+        Require(n == RSP_INVALID_DIRECTIVE || n == RSP_BAD_FRAME_RANGE ||
+                (n >= 0 && n <= RSP_FRAME_MAX + 1));
         if (n == 0 && std::memcmp(&entry, &before, sizeof entry) != 0) {
             // A line that changed the record is an entry whose frame range
             // asks for no frames.
-            check(entry.last_frame == entry.first_frame - 1);
+            Require(entry.last_frame == entry.first_frame - 1);
         }
         if (n > 1) {
             const int32_t type = source_type(entry.source_file);
-            check(type == SOURCE_FLI || type == SOURCE_FLC);
+            Require(type == SOURCE_FLI || type == SOURCE_FLC);
         }
         if (n >= 0) {
             // The name as written is the stored name in its original case.
-            check(std::strlen(as_written) == std::strlen(entry.source_file));
-            check(strcasecmp(as_written, entry.source_file) == 0);
+            Require(std::strlen(as_written) == std::strlen(entry.source_file));
+            Require(strcasecmp(as_written, entry.source_file) == 0);
             RSP_KEPT kept;
             rsp_keep(&entry, entry.source_file, &kept);
-            check(shape_compare(&kept, &kept) == 1);
+            Require(shape_compare(&kept, &kept) == 1);
         }
     }
-    check(consumed == size);
+    Require(consumed == size);
     return 0;
 }

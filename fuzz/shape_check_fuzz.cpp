@@ -6,13 +6,14 @@
 // per-pixel decoder of the same rows gives, or the target aborts.
 //
 // The table and the window live in heap blocks of exactly their size.
+#include "byte_order.h"
+#include "fuzz_support.h"
 #include "raster.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -26,20 +27,18 @@ constexpr uint32_t kListCount = 1024;
 
 constexpr int32_t kWidth = 23, kHeight = 17;
 
-void Require(bool ok) {
-    if (!ok) {
-        std::abort();
-    }
-}
-
-int32_t Get32(const uint8_t *p) {
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                   uint32_t(p[3]) << 24);
-}
-
 const uint8_t *Shape(const uint8_t *table, uint32_t n) {
-    return table + uint32_t(Get32(table + 8 + 8 * n));
+    return table + GetLE32(table + 8 + 8 * n);
 }
+
+// The box of a shape's pixels relative to its hot spot, from its header's
+// signed fields; widened so that sums with a position cannot overflow.
+struct Box {
+    int64_t min_x, min_y, max_x, max_y;
+    explicit Box(const uint8_t *shape)
+        : min_x(int32_t(GetLE32(shape + 8))), min_y(int32_t(GetLE32(shape + 12))),
+          max_x(int32_t(GetLE32(shape + 16))), max_y(int32_t(GetLE32(shape + 20))) {}
+};
 
 // The window after drawing shape at pane-relative (x, y), pixel by pixel,
 // and the result RAS_shape_draw must give.
@@ -54,13 +53,13 @@ int32_t ReferenceDraw(const RAS_PANE &pane, const uint8_t *shape, int32_t x, int
     if (right < left || bottom < top) {
         return RAS_EMPTY_CLIP;
     }
-    const int64_t min_x = Get32(shape + 8), min_y = Get32(shape + 12);
-    const int64_t max_x = Get32(shape + 16), max_y = Get32(shape + 20);
-    if (max_x < min_x || max_y < min_y) {
+    const Box box(shape);
+    if (box.max_x < box.min_x || box.max_y < box.min_y) {
         return RAS_EMPTY_SHAPE;
     }
     const int64_t hx = int64_t(x) + pane.x0, hy = int64_t(y) + pane.y0;
-    if (max_x + hx < left || min_x + hx > right || max_y + hy < top || min_y + hy > bottom) {
+    if (box.max_x + hx < left || box.min_x + hx > right || box.max_y + hy < top ||
+        box.min_y + hy > bottom) {
         return RAS_OUTSIDE;
     }
     auto put = [&](int64_t px, int64_t py, uint8_t c) {
@@ -69,8 +68,8 @@ int32_t ReferenceDraw(const RAS_PANE &pane, const uint8_t *shape, int32_t x, int
         }
     };
     const uint8_t *p = shape + RAS_SHAPE_HEADER;
-    for (int64_t py = min_y + hy; py <= max_y + hy; py++) {
-        int64_t px = min_x + hx;
+    for (int64_t py = box.min_y + hy; py <= box.max_y + hy; py++) {
+        int64_t px = box.min_x + hx;
         for (uint8_t b; (b = *p++) != 0;) {
             const int32_t n = b >> 1;
             if (b == 1) {
@@ -140,8 +139,7 @@ void Draws(const uint8_t *table, uint32_t n) {
     static const int32_t from_top[] = {-5, -1, 0, 3};
     static const int32_t from_bottom[] = {-1, 0, 1};
     const uint8_t *shape = Shape(table, n);
-    const int64_t min_x = Get32(shape + 8), min_y = Get32(shape + 12);
-    const int64_t max_x = Get32(shape + 16), max_y = Get32(shape + 20);
+    const Box box(shape);
     int64_t xs[std::size(from_low) + std::size(from_high)];
     int64_t ys[std::size(from_top) + std::size(from_bottom)];
     for (const RAS_PANE &pane : panes) {
@@ -151,16 +149,16 @@ void Draws(const uint8_t *table, uint32_t n) {
         const int64_t bottom = std::max<int64_t>(std::min(pane.y1, pane.window->y_max), top);
         size_t nx = 0, ny = 0;
         for (int32_t d : from_low) {
-            xs[nx++] = left + d - min_x - pane.x0;
+            xs[nx++] = left + d - box.min_x - pane.x0;
         }
         for (int32_t d : from_high) {
-            xs[nx++] = right + d - max_x - pane.x0;
+            xs[nx++] = right + d - box.max_x - pane.x0;
         }
         for (int32_t d : from_top) {
-            ys[ny++] = top + d - min_y - pane.y0;
+            ys[ny++] = top + d - box.min_y - pane.y0;
         }
         for (int32_t d : from_bottom) {
-            ys[ny++] = bottom + d - max_y - pane.y0;
+            ys[ny++] = bottom + d - box.max_y - pane.y0;
         }
         for (size_t i = 0; i < nx; i++) {
             for (size_t j = 0; j < ny; j++) {
@@ -185,8 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     const int32_t length = int32_t(size);
     // A copy that RAS_shape_set_colors may write into.
-    std::unique_ptr<uint8_t[]> table(new uint8_t[size]);
-    std::memcpy(table.get(), data, size);
+    const std::unique_ptr<uint8_t[]> table = WritableCopy(data, size);
     if (length < 8) {
         Require(RAS_shape_check(table.get(), length, 0) == RAS_BAD_IMAGE);
         return 0;
