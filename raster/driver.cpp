@@ -22,10 +22,12 @@ char *RAS_driver_name(const uint8_t *probe) {
     RAS_DETECT_FN detect;
     std::memcpy(&detect, probe, sizeof detect);
     const char *answer = detect();
+    // An answer longer than an 8.3 name is cut to fit the buffer.
     size_t i = 0;
-    do {
+    for (; i + 1 < sizeof driver_name && answer[i] != 0; i++) {
         driver_name[i] = answer[i];
-    } while (answer[i++] != 0);
+    }
+    driver_name[i] = 0;
     return driver_name;
 }
 

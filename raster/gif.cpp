@@ -85,19 +85,21 @@ struct GifDecoder {
 
 // Offset of the first image descriptor (its separator byte) with the whole
 // descriptor inside the file, passing over the global colour table and any
-// extension blocks before it; -1 when there is none.
+// extension blocks before it; -1 when there is none. The position is kept in
+// 64 bits: block lengths added near the end of a file of almost 2 GB must not
+// wrap it around to a negative offset.
 int32_t FindImageDescriptor(const uint8_t *image, int32_t length) {
     if (length < kScreenDescriptorEnd) {
         return -1;
     }
-    int32_t pos = kScreenDescriptorEnd;
+    int64_t pos = kScreenDescriptorEnd;
     if (image[10] & 0x80) {
         pos += 3 << ((image[10] & 7) + 1);
     }
     while (pos < length) {
         const uint8_t b = image[pos];
         if (b == kImageSeparator) {
-            return length - pos >= kImageDescriptorSize ? pos : -1;
+            return length - pos >= kImageDescriptorSize ? int32_t(pos) : -1;
         }
         if (b != kExtensionIntroducer) {
             return -1;
@@ -281,7 +283,7 @@ int32_t RAS_GIF_draw(const RAS_PANE *pane, const uint8_t *image, int32_t file_le
     }
     const int32_t background = image[11];
     const uint8_t flags = image[at + 9];
-    int32_t pos = at + kImageDescriptorSize;
+    int64_t pos = int64_t(at) + kImageDescriptorSize;
     if (flags & 0x80) {
         pos += 3 << ((flags & 7) + 1);
     }
@@ -298,7 +300,7 @@ int32_t RAS_GIF_draw(const RAS_PANE *pane, const uint8_t *image, int32_t file_le
                 alignof(GifWork)));
     GifState &s = w->state;
     s = GifState{};
-    s.position = pos;
+    s.position = int32_t(pos);
     s.width = GetLE16(image + at + 5);
     s.height = GetLE16(image + at + 7);
     s.rows_left = s.height;

@@ -66,15 +66,16 @@ int32_t RAS_shape_set_colors(uint8_t *table, int32_t n, const uint8_t *items) {
 
 namespace {
 
-// The entries whose offset at 8 + field of their table entry differs from
-// every earlier entry's: their count, and their numbers in list.
-int32_t ListFirsts(const uint8_t *table, uint32_t field, int32_t *list) {
+// The entries whose offset, as offset_of reads it, differs from every
+// earlier entry's: their count, and their numbers in list.
+int32_t ListFirsts(const uint8_t *table, uint32_t (*offset_of)(const uint8_t *, int32_t),
+                   int32_t *list) {
     const uint32_t count = RAS_shape_count(table);
     int32_t firsts = 0;
     for (uint32_t i = 0; i < count; i++) {
-        const uint32_t v = GetLE32(table + 8 + field + 8 * uint64_t(i));
+        const uint32_t v = offset_of(table, int32_t(i));
         uint32_t j = 0;
-        while (j < i && GetLE32(table + 8 + field + 8 * uint64_t(j)) != v) {
+        while (j < i && offset_of(table, int32_t(j)) != v) {
             j++;
         }
         if (j == i) {
@@ -90,9 +91,9 @@ int32_t ListFirsts(const uint8_t *table, uint32_t field, int32_t *list) {
 } // namespace
 
 int32_t RAS_shape_list(const uint8_t *table, int32_t *list) {
-    return ListFirsts(table, 0, list);
+    return ListFirsts(table, ShapeOffset, list);
 }
 
 int32_t RAS_shape_palette_list(const uint8_t *table, int32_t *list) {
-    return ListFirsts(table, 4, list);
+    return ListFirsts(table, ColorRecordOffset, list);
 }

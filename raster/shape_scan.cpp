@@ -8,6 +8,7 @@
 #include "byte_order.h"
 #include "clip.h"
 #include "raster.h"
+#include "shape_table.h"
 
 #include <algorithm>
 #include <bit>
@@ -196,18 +197,18 @@ int32_t RAS_shape_scan(const RAS_PANE *pane, int32_t transparent, int32_t hot_x,
         uint32_t origin = (uint32_t(hot_x) << 16) | (uint32_t(hot_y) & 0xFFFF);
         uint32_t hx = uint32_t(hot_x) + uint32_t(pane->x0);
         uint32_t hy = uint32_t(hot_y) + uint32_t(pane->y0);
-        PutLE32(buffer + 0, bounds);
-        PutLE32(buffer + 4, origin);
+        PutLE32(buffer + SHAPE_BOUNDS, bounds);
+        PutLE32(buffer + SHAPE_ORIGIN, origin);
         if (box_top <= box_bottom) {
-            PutLE32(buffer + 8, uint32_t(box_left) - hx);
-            PutLE32(buffer + 12, uint32_t(box_top) - hy);
-            PutLE32(buffer + 16, uint32_t(box_right) - hx);
-            PutLE32(buffer + 20, uint32_t(box_bottom) - hy);
+            PutLE32(buffer + SHAPE_MIN_X, uint32_t(box_left) - hx);
+            PutLE32(buffer + SHAPE_MIN_Y, uint32_t(box_top) - hy);
+            PutLE32(buffer + SHAPE_MAX_X, uint32_t(box_right) - hx);
+            PutLE32(buffer + SHAPE_MAX_Y, uint32_t(box_bottom) - hy);
         } else {
-            PutLE32(buffer + 8, uint32_t(INT32_MAX));
-            PutLE32(buffer + 12, uint32_t(INT32_MAX));
-            PutLE32(buffer + 16, uint32_t(-INT32_MAX));
-            PutLE32(buffer + 20, uint32_t(-INT32_MAX));
+            PutLE32(buffer + SHAPE_MIN_X, uint32_t(INT32_MAX));
+            PutLE32(buffer + SHAPE_MIN_Y, uint32_t(INT32_MAX));
+            PutLE32(buffer + SHAPE_MAX_X, uint32_t(-INT32_MAX));
+            PutLE32(buffer + SHAPE_MAX_Y, uint32_t(-INT32_MAX));
         }
     }
     return RAS_SHAPE_HEADER + int32_t(rows);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "byte_order.h"
+#include "raster.h"
 
 #include <cstdint>
 
@@ -13,7 +14,7 @@ enum : uint32_t {
     SHAPE_MIN_Y = 12,
     SHAPE_MAX_X = 16,
     SHAPE_MAX_Y = 20,
-    SHAPE_ROWS = 24,
+    SHAPE_ROWS = RAS_SHAPE_HEADER, // the encoded rows follow the header
 };
 
 // Entry n's shape offset and colour-record offset.

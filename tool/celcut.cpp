@@ -114,10 +114,11 @@ RSP_KEPT *entries;            // every entry line compiled so far
 uint32_t *entry_table_index;  // first table entry of each of them
 uint32_t *entry_keys;         // a hash of each of them, to tell most apart at once
 uint32_t entries_used;
+uint32_t *key_index; // open addressing by key: 1 + each line that was cut, 0 where free
+uint32_t key_index_mask;
 char **names; // the distinct source names of those lines
 uint32_t name_count;
 uint32_t name_capacity;
-uint8_t *shape_buffer;
 
 // The source in hand and its picture.
 uint8_t *fpic;
@@ -405,14 +406,13 @@ void make_shape_picture(const RSP_ENTRY *entry) {
         min_y == INT32_MIN) {
         fail(ERR_DAMAGED_INPUT);
     }
-    const uint32_t size = RAS_shape_resolution(fpic, n);
 
     // A shape without a colour record leaves the palette as it is.
     if (RAS_shape_colors(fpic, n, nullptr) > 0) {
         RAS_shape_palette(fpic, n, new_palette);
         check_palette_and_store_colors();
     }
-    allocate_picture(size >> 16, size & 0xFFFF);
+    allocate_picture(uint32_t(width), uint32_t(height));
     if (entry->transparent_color == -1) {
         fail(ERR_NO_TRANSPARENT);
     }
@@ -493,43 +493,35 @@ void check_rectangle(RSP_ENTRY *entry) {
     }
 }
 
-// Gathers the distinct colours of the entry's rectangle into the open
-// palette group, leaving out the transparent colour. The transparent colour
-// is compared whole here while the cut uses its low 8 bits, so a value above
-// 255 leaves no colour out of the record.
-void get_colors(RSP_ENTRY *entry) {
-    check_rectangle(entry);
-    const RAS_PANE rectangle{&window, entry->top_left_x, entry->top_left_y, entry->bottom_right_x,
-                             entry->bottom_right_y};
-    if (entry->transparent_color != -1) {
-        bkgnd = entry->transparent_color;
-    }
-    gather_colors(&color_group, &rectangle, bkgnd);
-}
-
 // Cuts the entry's rectangle out of the picture and appends it to the output
-// as table entry index.
-void get_shape(RSP_ENTRY *entry, uint32_t index) {
+// as the next table entry. With save_colors, the distinct colours of the
+// rectangle first go into the open palette group, leaving out the
+// transparent colour. That colour is compared whole there while the cut uses
+// its low 8 bits, so a value above 255 leaves no colour out of the record.
+void cut_entry(RSP_ENTRY *entry) {
     if (entry->transparent_color != -1) {
         bkgnd = entry->transparent_color;
     }
     check_rectangle(entry);
     const RAS_PANE cut{&window, entry->top_left_x, entry->top_left_y, entry->bottom_right_x,
                        entry->bottom_right_y};
+    if (entry->save_colors) {
+        gather_colors(&color_group, &cut, bkgnd);
+    }
     const int32_t size = RAS_shape_scan(&cut, bkgnd, entry->hot_spot_x, entry->hot_spot_y, nullptr);
     if (size < 0) {
         fail(ERR_NO_MEMORY);
     }
-    shape_buffer = static_cast<uint8_t *>(std::malloc(size_t(size)));
-    if (!shape_buffer) {
+    uint8_t *shape = static_cast<uint8_t *>(std::malloc(size_t(size)));
+    if (!shape) {
         fail(ERR_NO_MEMORY);
     }
-    RAS_shape_scan(&cut, bkgnd, entry->hot_spot_x, entry->hot_spot_y, shape_buffer);
-    PutLE32(offsets + size_t(index) * 8, output_offset());
-    write_output(shape_buffer, size_t(size));
-    std::free(shape_buffer);
-    shape_buffer = nullptr;
+    RAS_shape_scan(&cut, bkgnd, entry->hot_spot_x, entry->hot_spot_y, shape);
+    PutLE32(offsets + size_t(output_shape_number) * 8, output_offset());
+    write_output(shape, size_t(size));
+    std::free(shape);
     shape_count++;
+    output_shape_number++;
 }
 
 // Passes ---------------------------------------------------------------------
@@ -557,6 +549,32 @@ uint32_t entry_key(const RSP_KEPT *e) {
         h = (h ^ f) * 16777619u;
     }
     return h;
+}
+
+// The earliest entry line before slot that asks for the same shape as
+// entry line slot, or slot when none does. Only the lines that were cut are
+// indexed: a line that shared an earlier line's entries equals that line, so
+// the earliest equal line is always a cut one. Equal lines have equal keys
+// and are indexed in line order, so the probe meets the earliest first.
+uint32_t find_equal_entry(uint32_t slot) {
+    for (uint32_t i = entry_keys[slot] & key_index_mask; key_index[i] != 0;
+         i = (i + 1) & key_index_mask) {
+        const uint32_t other = key_index[i] - 1;
+        if (entry_keys[other] == entry_keys[slot] &&
+            shape_compare(&entries[slot], &entries[other])) {
+            return other;
+        }
+    }
+    return slot;
+}
+
+// Indexes entry line slot, which was cut, under its final key.
+void index_entry(uint32_t slot) {
+    uint32_t i = entry_keys[slot] & key_index_mask;
+    while (key_index[i] != 0) {
+        i = (i + 1) & key_index_mask;
+    }
+    key_index[i] = slot + 1;
 }
 
 // The stored copy of a lower-case source name, made at its first use. The
@@ -604,26 +622,21 @@ int32_t parse_line(char *line, RSP_ENTRY *entry, char *as_written) {
 
 // Counts the table entries and entry lines of the whole response file.
 void counting_pass() {
-    RSP_ENTRY *scratch = static_cast<RSP_ENTRY *>(std::malloc(sizeof(RSP_ENTRY)));
-    if (!scratch) {
-        fail(ERR_NO_MEMORY);
-    }
     RSP_READER reader{rsp_file, nullptr, 0, 0};
     char line[RSP_LINE_SIZE];
+    RSP_ENTRY scratch{};
     uint64_t total = 0;
     while (rsp_read_line(&reader, line)) {
-        scratch->source_file[0] = '\0';
-        const int32_t n = parse_line(line, scratch, nullptr);
+        scratch.source_file[0] = '\0';
+        const int32_t n = parse_line(line, &scratch, nullptr);
         if (n > 0) {
             total += uint64_t(n);
             entry_line_count++;
         }
         if (total > entry_count_max) {
-            std::free(scratch);
             fail(ERR_NO_MEMORY); // the table could not be held or addressed
         }
     }
-    std::free(scratch);
     if (std::ferror(rsp_file)) {
         fail(ERR_READ_RESPONSE);
     }
@@ -697,11 +710,7 @@ void replay_animation(RSP_ENTRY *entry) {
             check_palette_and_store_colors();
         }
         if (i >= entry->first_frame) {
-            if (entry->save_colors) {
-                get_colors(entry);
-            }
-            get_shape(entry, output_shape_number);
-            output_shape_number++;
+            cut_entry(entry);
         }
     }
 }
@@ -731,11 +740,7 @@ void compile_pass() {
         entry_keys[slot] = entry_key(kept);
 
         // A request equal to an earlier one shares its table entries.
-        uint32_t match = 0;
-        while (match < slot &&
-               (entry_keys[match] != entry_keys[slot] || !shape_compare(kept, &entries[match]))) {
-            match++;
-        }
+        const uint32_t match = find_equal_entry(slot);
         if (match < slot) {
             std::memmove(offsets + size_t(output_shape_number) * 8,
                          offsets + size_t(entry_table_index[match]) * 8, size_t(n) * 8);
@@ -753,17 +758,15 @@ void compile_pass() {
             replay_animation(&fresh);
             rsp_keep(&fresh, kept->source_file, kept);
             entry_keys[slot] = entry_key(kept);
+            index_entry(slot);
             continue;
         }
-        if (fresh.save_colors) {
-            get_colors(&fresh);
-        }
-        get_shape(&fresh, output_shape_number);
-        output_shape_number++;
+        cut_entry(&fresh);
         // The cut may have completed the corners; later lines compare with
         // the completed ones.
         rsp_keep(&fresh, kept->source_file, kept);
         entry_keys[slot] = entry_key(kept);
+        index_entry(slot);
     }
     if (std::ferror(rsp_file) || output_shape_number != entry_count) {
         fail(ERR_READ_RESPONSE);
@@ -816,7 +819,14 @@ int main(int argc, char **argv) {
             static_cast<uint32_t *>(std::calloc(entry_line_count, sizeof(uint32_t)));
         entry_keys = static_cast<uint32_t *>(std::calloc(entry_line_count, sizeof(uint32_t)));
         offsets = static_cast<uint8_t *>(std::calloc(entry_count, 8));
-        if (!entries || !entry_table_index || !entry_keys || !offsets) {
+        // At most half full, so that probes stay short.
+        uint64_t capacity = 2;
+        while (capacity < 2 * uint64_t(entry_line_count)) {
+            capacity *= 2;
+        }
+        key_index = static_cast<uint32_t *>(std::calloc(size_t(capacity), sizeof(uint32_t)));
+        key_index_mask = uint32_t(capacity - 1);
+        if (!entries || !entry_table_index || !entry_keys || !offsets || !key_index) {
             fail(ERR_NO_MEMORY);
         }
     }
@@ -836,6 +846,7 @@ int main(int argc, char **argv) {
     std::free(names);
     std::free(entry_table_index);
     std::free(entry_keys);
+    std::free(key_index);
     std::free(offsets);
     std::free(fpic);
     std::free(picture);

@@ -39,6 +39,7 @@
 // (v & 3) != (v >> 6), so none of them can be mistaken for a shape's pixel.
 #include "byte_order.h"
 #include "raster.h"
+#include "shape_table.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -50,6 +51,7 @@
 #include <png.h>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -163,39 +165,66 @@ int LoadTable(const char *name, std::vector<uint8_t> &table) {
     return EXIT_OK;
 }
 
+// What is wrong with the colour record at offset at, by the rules of
+// RAS_shape_check; empty when nothing is.
+std::string RecordDamage(const std::vector<uint8_t> &table, uint32_t at) {
+    const uint64_t length = table.size();
+    if (at == 0) {
+        return "";
+    }
+    if (uint64_t(at) + 4 > length) {
+        return "colour record lies past the end of the file";
+    }
+    const uint32_t items = GetLE32(table.data() + at);
+    if (items > 256) {
+        return "colour record claims " + std::to_string(items) + " colours";
+    }
+    if (uint64_t(at) + 4 + 4 * uint64_t(items) > length) {
+        return "colour record runs past the end of the file";
+    }
+    return "";
+}
+
 // Why RAS_shape_check refused entry n, as far as the offsets tell; what is
 // left is a fault in the encoded rows.
 std::string DamageOf(const std::vector<uint8_t> &table, const ENTRY &e) {
-    const uint64_t length = table.size();
-    if (uint64_t(e.shape_at) + RAS_SHAPE_HEADER > length) {
+    if (uint64_t(e.shape_at) + RAS_SHAPE_HEADER > table.size()) {
         return "shape header lies past the end of the file";
     }
-    if (e.record_at != 0) {
-        if (uint64_t(e.record_at) + 4 > length) {
-            return "colour record lies past the end of the file";
-        }
-        const uint32_t items = GetLE32(table.data() + e.record_at);
-        if (items > 256) {
-            return "colour record claims " + std::to_string(items) + " colours";
-        }
-        if (uint64_t(e.record_at) + 4 + 4 * uint64_t(items) > length) {
-            return "colour record runs past the end of the file";
-        }
+    if (std::string record = RecordDamage(table, e.record_at); !record.empty()) {
+        return record;
     }
     return "rows run past the end of the file or outside the shape's box";
+}
+
+// Whether entry n passes RAS_shape_check (the offset table is known to lie
+// inside the file). The check walks all of a shape's rows, and any number of
+// entries may name one shape, so the verdict on each shape offset is kept:
+// once the entry's colour record passes, the check's result is the verdict
+// on its shape alone.
+bool EntrySound(const std::vector<uint8_t> &table, int32_t n, const ENTRY &e,
+                std::unordered_map<uint32_t, bool> &shape_sound) {
+    if (!RecordDamage(table, e.record_at).empty()) {
+        return false;
+    }
+    const auto [known, is_new] = shape_sound.emplace(e.shape_at, false);
+    if (is_new) {
+        known->second = RAS_shape_check(table.data(), int32_t(table.size()), n) == 0;
+    }
+    return known->second;
 }
 
 // The checked entry's header fields, colour count and emptiness.
 void Describe(const std::vector<uint8_t> &table, int32_t n, ENTRY &e) {
     const uint8_t *t = table.data();
-    const uint8_t *shape = t + e.shape_at;
+    const uint8_t *shape = ShapeRecord(t, n);
     e.bounds = RAS_shape_bounds(t, n);
     e.origin = RAS_shape_origin(t, n);
     // The fields are read whole: the packed queries keep only 16 bits.
-    e.min_x = int32_t(GetLE32(shape + 8));
-    e.min_y = int32_t(GetLE32(shape + 12));
-    e.max_x = int32_t(GetLE32(shape + 16));
-    e.max_y = int32_t(GetLE32(shape + 20));
+    e.min_x = ShapeField(shape, SHAPE_MIN_X);
+    e.min_y = ShapeField(shape, SHAPE_MIN_Y);
+    e.max_x = ShapeField(shape, SHAPE_MAX_X);
+    e.max_y = ShapeField(shape, SHAPE_MAX_Y);
     e.empty = e.max_x < e.min_x || e.max_y < e.min_y;
     e.colours = RAS_shape_colors(t, n, nullptr);
 }
@@ -490,35 +519,32 @@ int main(int argc, char **argv) {
         return EXIT_NOT_A_TABLE;
     }
 
-    // Distinct shapes and colour records, as the library counts them. The
-    // colour-record count leaves out "no record" when some entry has none.
-    std::vector<int32_t> firsts(count);
-    const int32_t shapes = RAS_shape_list(t, firsts.data());
-    const int32_t offsets = RAS_shape_palette_list(t, firsts.data());
-    int32_t records = offsets;
-    for (int32_t i = 0; i < offsets; i++) {
-        if (GetLE32(t + 12 + 8 * uint64_t(firsts[size_t(i)])) == 0) {
-            records--;
-        }
-    }
-
+    // Distinct shapes and colour records are counted as RAS_shape_list and
+    // RAS_shape_palette_list count them, by hashing rather than by comparing
+    // every entry with every earlier one, which a table of many entries would
+    // make take hours. The colour-record count leaves out "no record".
     std::vector<ENTRY> entries(count);
     std::unordered_map<uint32_t, int32_t> first_with_shape; // shape offset -> entry
+    std::unordered_set<uint32_t> record_offsets;            // colour records but 0
+    std::unordered_map<uint32_t, bool> shape_sound;         // shape offset -> verdict
     std::unordered_map<uint32_t, int32_t> cell_of_shape;    // shape offset -> cell
     std::vector<CELL> cells;
     uint32_t damaged = 0;
     for (uint32_t i = 0; i < count; i++) {
         const int32_t n = int32_t(i);
         ENTRY &e = entries[i];
-        e.shape_at = GetLE32(t + 8 + 8 * uint64_t(i));
-        e.record_at = GetLE32(t + 12 + 8 * uint64_t(i));
+        e.shape_at = ShapeOffset(t, n);
+        e.record_at = ColorRecordOffset(t, n);
         e.same_as = -1;
         e.cell = -1;
         const auto [first, is_first] = first_with_shape.emplace(e.shape_at, n);
         if (!is_first) {
             e.same_as = first->second;
         }
-        if (RAS_shape_check(t, int32_t(table.size()), n) != 0) {
+        if (e.record_at != 0) {
+            record_offsets.insert(e.record_at);
+        }
+        if (!EntrySound(table, n, e, shape_sound)) {
             e.damaged = true;
             e.damage = DamageOf(table, e);
             damaged++;
@@ -549,8 +575,8 @@ int main(int argc, char **argv) {
 
     std::printf("%s: version %s, %s, %s, %s\n", table_name, Quoted(t, 4).c_str(),
                 Plural(count, "entry", "entries").c_str(),
-                Plural(uint64_t(shapes), "distinct shape", "distinct shapes").c_str(),
-                Plural(uint64_t(records), "colour record", "colour records").c_str());
+                Plural(first_with_shape.size(), "distinct shape", "distinct shapes").c_str(),
+                Plural(record_offsets.size(), "colour record", "colour records").c_str());
     PrintListing(entries);
     if (damaged) {
         std::printf("%u of %s damaged\n", damaged, Plural(count, "entry", "entries").c_str());
