@@ -129,3 +129,36 @@ TEST(Module, TwoModulesLoadedTogetherShareNothing) {
 }
 
 } // namespace
+
+namespace {
+
+const char *AnswerRd14() {
+    return "RD14.DLL";
+}
+const char *AnswerRd08() {
+    return "RD08.DLL";
+}
+const char *AnswerTooLong() {
+    return "RD14-AND-SOME-MORE.DLL";
+}
+
+// A probe image as far as the library reads it: the detect routine's
+// address in its first slot.
+struct FakeProbe {
+    uint8_t image[sizeof(RAS_DETECT_FN)];
+    explicit FakeProbe(RAS_DETECT_FN detect) { std::memcpy(image, &detect, sizeof detect); }
+};
+
+TEST(Module, DriverNameCopiesEachAnswerIntoOneBuffer) {
+    const FakeProbe first(AnswerRd14), second(AnswerRd08), long_one(AnswerTooLong);
+    char *name = RAS_driver_name(first.image);
+    EXPECT_STREQ(name, "RD14.DLL");
+    EXPECT_EQ(RAS_driver_name(second.image), name);
+    EXPECT_STREQ(name, "RD08.DLL");
+    // An answer longer than an 8.3 name is cut to 12 characters, so that
+    // it cannot run past the buffer.
+    EXPECT_EQ(RAS_driver_name(long_one.image), name);
+    EXPECT_STREQ(name, "RD14-AND-SOM");
+}
+
+} // namespace
