@@ -52,8 +52,8 @@ struct CHIPSET_STATE {
 constexpr size_t kChipsetTextSize = 96;
 struct CHIPSET_IMAGE {
     RAS_DRIVER_TABLE table;
-    uint8_t zero[kModuleTagOffset - sizeof(RAS_DRIVER_TABLE)];
-    char version[kModuleTagSize];
+    uint8_t zero[RAS_MODULE_TAG_OFFSET - sizeof(RAS_DRIVER_TABLE)];
+    char version[RAS_MODULE_TAG_SIZE];
     char text[kChipsetTextSize]; // maker's text, ended by 0x1A
     RAS_DRIVER_INFO info;
     CHIPSET_STATE state;

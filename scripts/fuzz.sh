@@ -8,8 +8,8 @@ source scripts/setup.sh
 need_packages "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
 seconds=${1:-60}
 
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DRAS_FUZZ=ON -DRAS_SANITIZE=ON -DRAS_TESTS=OFF >/dev/null
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DRAS_FUZZ=ON -DRAS_SANITIZE=ON -DRAS_WERROR=ON -DRAS_TESTS=OFF >/dev/null
 ninja -C build-fuzz
 mkdir -p build-fuzz/findings
 for src in fuzz/*_fuzz.cpp; do

@@ -8,7 +8,7 @@ need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
 for variant in plain sanitized; do
     dir=build
-    flags=(-DRAS_TESTS=ON)
+    flags=(-DRAS_TESTS=ON -DRAS_WERROR=ON)
     if [ "$variant" = sanitized ]; then
         dir=build-asan
         flags+=(-DRAS_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)

@@ -4,6 +4,8 @@
 // a bank directly, and arm an interrupt-like hook.
 #pragma once
 
+#include "ras_sim.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -75,7 +77,7 @@ constexpr uint64_t kSimHBlankTicks = 2;
 //                   keeps bits 0-2). SR06 = 48h opens CR2B, SR10, SR12. ROM
 //                   text "VGA=" at 0xC007D.
 //   vesa            the VBE windows (4F05h) in granularity units.
-bool SimReset(const char *profile);
+// bool SimReset(const char *profile): declared in ras_sim.h.
 
 // The VESA adapter's reported window layout.
 struct SimVesaConfig {
@@ -235,7 +237,7 @@ bool SimScreenIndices(std::vector<uint8_t> &out);
 // Saves the display as an RGB PNG through the pixel mask and the DAC (a
 // 6-bit value v becomes (v << 2) | (v >> 4)); all black while blanked.
 // False in text mode or when the file cannot be written.
-bool SimSaveScreen(const char *path);
+// bool SimSaveScreen(const char *path): declared in ras_sim.h.
 
 // Writes bytes into simulated physical memory below 1 MB (BIOS ROM, BIOS
 // data area) for hw_phys_read to find.

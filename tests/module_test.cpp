@@ -46,12 +46,12 @@ TEST(Module, ImageLayoutFromItsBase) {
         char error[256];
         uint8_t *base = module_load(ModulePath(name).c_str(), &m, error, sizeof error);
         ASSERT_NE(base, nullptr) << error;
-        for (size_t i = 0; i < kRasDriverSlots; i++) {
+        for (size_t i = 0; i < RAS_DRIVER_SLOTS; i++) {
             void *slot;
             std::memcpy(&slot, base + i * sizeof(void *), sizeof slot);
             EXPECT_NE(slot, nullptr) << "slot " << i;
         }
-        for (size_t i = kRasDriverSlots * sizeof(void *); i < 0x400; i++) {
+        for (size_t i = RAS_DRIVER_SLOTS * sizeof(void *); i < 0x400; i++) {
             ASSERT_EQ(base[i], 0) << i;
         }
         EXPECT_EQ(std::memcmp(base + 0x400, "00.1", 4), 0);

@@ -23,7 +23,7 @@ void SetError(char *error, size_t size, const char *what, const char *detail) {
 // The part of the image the interface fixes: slots, zeros, tag, text. size
 // is the exported object's size, so nothing past the image is read.
 const char *CheckImage(const uint8_t *base, size_t size) {
-    if (size < kModuleTagOffset + kModuleTagSize + 1) {
+    if (size < RAS_MODULE_TAG_OFFSET + RAS_MODULE_TAG_SIZE + 1) {
         return "the image is too small to hold a version tag and a text record";
     }
     // A driver fills all 13 slots, a probe only the first; either way the
@@ -31,16 +31,18 @@ const char *CheckImage(const uint8_t *base, size_t size) {
     if (std::memcmp(base, "\0\0\0\0\0\0\0\0", sizeof(void *)) == 0) {
         return "slot 0 of the image is empty";
     }
-    for (size_t i = sizeof(RAS_DRIVER_TABLE); i < kModuleTagOffset; i++) {
+    for (size_t i = sizeof(RAS_DRIVER_TABLE); i < RAS_MODULE_TAG_OFFSET; i++) {
         if (base[i] != 0) {
             return "the image has data between its slot table and its version tag";
         }
     }
-    if (std::memcmp(base + kModuleTagOffset, kModuleVersionTag, kModuleTagSize) != 0) {
+    if (std::memcmp(base + RAS_MODULE_TAG_OFFSET, RAS_MODULE_VERSION_TAG, RAS_MODULE_TAG_SIZE) !=
+        0) {
         return "the image has no version tag 00.1";
     }
-    const uint8_t *text = base + kModuleTagOffset + kModuleTagSize;
-    if (std::memchr(text, kModuleTextEnd, size - (kModuleTagOffset + kModuleTagSize)) == nullptr) {
+    const uint8_t *text = base + RAS_MODULE_TAG_OFFSET + RAS_MODULE_TAG_SIZE;
+    if (std::memchr(text, RAS_MODULE_TEXT_END,
+                    size - (RAS_MODULE_TAG_OFFSET + RAS_MODULE_TAG_SIZE)) == nullptr) {
         return "the image's text record has no end mark";
     }
     return nullptr;

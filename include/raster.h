@@ -5,45 +5,51 @@
 // picture files that the caller has loaded whole into memory. It never
 // allocates: every buffer belongs to the caller. Every operation returns a
 // signed result; negative values report what stopped it.
-#pragma once
+//
+// The header compiles as C (C11 and later) and as C++; the operations have
+// C linkage.
+#ifndef QUADREL_RASTER_H
+#define QUADREL_RASTER_H
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "ras_driver.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 // An off-screen 8-bit picture. Rows are stored top to bottom, x_max + 1 bytes
 // each, without gaps. A window whose x_max or y_max is below 0 has no pixels.
 // stencil and shadow are read only by the video drivers; the drawing
 // operations leave them alone.
-struct RAS_WINDOW {
+typedef struct RAS_WINDOW {
     uint8_t *buffer;
     int32_t x_max;
     int32_t y_max;
     uint8_t *stencil;
     uint8_t *shadow;
-};
+} RAS_WINDOW;
 
 // A clipping view of a window: the inclusive rectangle x0, y0 to x1, y1 in
 // window coordinates, which may reach beyond the window on any side. Drawing
 // coordinates are relative to (x0, y0); only the part of the pane that lies
 // inside the window (the clip rectangle) is ever touched.
-struct RAS_PANE {
+typedef struct RAS_PANE {
     RAS_WINDOW *window;
     int32_t x0;
     int32_t y0;
     int32_t x1;
     int32_t y1;
-};
+} RAS_PANE;
 
 // Results shared by the operations.
-enum : int32_t {
-    RAS_NO_PIXELS = -1,   // the pane's window has no pixels
-    RAS_EMPTY_CLIP = -2,  // the pane does not overlap its window
-    RAS_OUTSIDE = -3,     // a point (or a shape) lies outside the clip rectangle
-    RAS_EMPTY_SHAPE = -4, // a shape without visible pixels
-    RAS_BAD_IMAGE = -5,   // a picture file that is damaged or of a kind not decoded
-    RAS_TOO_LARGE = -6,   // a result that would not fit in 32 bits
-};
+#define RAS_NO_PIXELS ((int32_t)-1)   // the pane's window has no pixels
+#define RAS_EMPTY_CLIP ((int32_t)-2)  // the pane does not overlap its window
+#define RAS_OUTSIDE ((int32_t)-3)     // a point (or a shape) lies outside the clip rectangle
+#define RAS_EMPTY_SHAPE ((int32_t)-4) // a shape without visible pixels
+#define RAS_BAD_IMAGE ((int32_t)-5)   // a picture file that is damaged or of a kind not decoded
+#define RAS_TOO_LARGE ((int32_t)-6)   // a result that would not fit in 32 bits
 
 // Pixels, wipe and colour scan ---------------------------------------------
 
@@ -70,7 +76,7 @@ int32_t RAS_color_scan(const RAS_PANE *pane, int32_t *list);
 // table from outside is checked first with RAS_shape_check.
 
 // Size of a shape record's header; the encoded rows follow it.
-constexpr int32_t RAS_SHAPE_HEADER = 24;
+#define RAS_SHAPE_HEADER ((int32_t)24)
 
 // Encodes the pane's rectangle as a shape with the given transparent colour
 // (low 8 bits) and hot spot (relative to the pane's top-left corner). With a
@@ -163,7 +169,7 @@ int32_t RAS_ILBM_draw(const RAS_PANE *pane, const uint8_t *image, int32_t file_l
 // bytes long. Extension blocks before the image are passed over.
 
 // Size of the work area that RAS_GIF_draw needs, supplied by the caller.
-constexpr int32_t RAS_GIF_WORK_SIZE = 20526;
+#define RAS_GIF_WORK_SIZE ((int32_t)20526)
 
 // The first image's width in the upper 16 bits and height in the lower 16
 // bits; 0 when the file ends before its image descriptor.
@@ -187,15 +193,15 @@ int32_t RAS_GIF_draw(const RAS_PANE *pane, const uint8_t *image, int32_t file_le
 // to null before the first frame (and again to restart); the decoder
 // advances frame. The file image is untrusted: nothing is read outside it or
 // written outside the window or the palette.
-struct FLIC_STATE {
+typedef struct FLIC_STATE {
     uint8_t *file;       // the whole file image (the first-frame field of an FLI is written)
     uint8_t *frame;      // the frame to decode next; null before the first
     uint8_t *chunk;      // the chunk being decoded
     int32_t file_length; // bytes in the file image
-};
+} FLIC_STATE;
 
 // Result of a frame that carried colours.
-constexpr int32_t FLIC_NEW_PALETTE = 0x0F000000;
+#define FLIC_NEW_PALETTE ((int32_t)0x0F000000)
 
 // Decodes the next frame into the pane's window and, when the frame carries
 // colours, into palette (768 bytes, 6-bit values). Result: FLIC_NEW_PALETTE,
@@ -224,16 +230,22 @@ void RAS_register_driver(const uint8_t *module);
 char *RAS_driver_name(const uint8_t *probe);
 
 // The 13 entry points, in slot order. See RAS_DRIVER_TABLE.
-RAS_DRIVER_INFO *RAS_describe_driver();
-void RAS_init_driver();
-void RAS_shutdown_driver();
+RAS_DRIVER_INFO *RAS_describe_driver(void);
+void RAS_init_driver(void);
+void RAS_shutdown_driver(void);
 void RAS_area_wipe(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t color);
-void RAS_wait_vblank();
-void RAS_wait_vblank_leading();
+void RAS_wait_vblank(void);
+void RAS_wait_vblank_leading(void);
 void RAS_window_refresh(const RAS_WINDOW *window, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 void RAS_window_read(const RAS_WINDOW *window, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 void RAS_DAC_read(int32_t index, uint8_t *rgb);
 void RAS_DAC_write(int32_t index, const uint8_t *rgb);
-void RAS_bank_reset();
+void RAS_bank_reset(void);
 void RAS_pane_refresh(const RAS_PANE *pane, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 void RAS_line_address(int32_t x, int32_t y, uint8_t **address_out, int32_t *count_out);
+
+#ifdef __cplusplus
+} // extern "C"
+#endif
+
+#endif // QUADREL_RASTER_H

@@ -1,15 +1,22 @@
 // module_loader.h - loads a driver or probe module file for an application
 // or a test and finds its image. The kit's library never loads anything: it
 // is handed the image's base address.
-#pragma once
+//
+// The header compiles as C (C11 and later) and as C++.
+#ifndef QUADREL_MODULE_LOADER_H
+#define QUADREL_MODULE_LOADER_H
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
-struct LOADED_MODULE {
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct LOADED_MODULE {
     void *handle;  // the platform's handle of the loaded file
     uint8_t *base; // the module image: slot table at 0, version tag at 0x400
-};
+} LOADED_MODULE;
 
 // Loads the module file at path and checks its image (zeros after the slot
 // table, the version tag, a text record ended by 0x1A). Returns the image's
@@ -19,3 +26,9 @@ uint8_t *module_load(const char *path, LOADED_MODULE *module, char *error, size_
 
 // Unloads a module loaded by module_load; its image is gone afterwards.
 void module_unload(LOADED_MODULE *module);
+
+#ifdef __cplusplus
+} // extern "C"
+#endif
+
+#endif // QUADREL_MODULE_LOADER_H
