@@ -57,10 +57,12 @@ struct Options {
 
 // A chunk of the given type around data.
 inline Bytes Chunk(uint16_t type, const Bytes &data) {
-    Bytes c(6);
-    PutLE32(c.data(), uint32_t(data.size() + 6));
+    Bytes c(6 + data.size());
+    PutLE32(c.data(), uint32_t(c.size()));
     PutLE16(c.data() + 4, type);
-    c.insert(c.end(), data.begin(), data.end());
+    if (!data.empty()) {
+        std::memcpy(c.data() + 6, data.data(), data.size());
+    }
     return c;
 }
 
@@ -68,7 +70,7 @@ inline Bytes Chunk(uint16_t type, const Bytes &data) {
 inline Bytes FrameBytes(const std::vector<Bytes> &chunks) {
     Bytes f(16, 0);
     for (const Bytes &c : chunks) {
-        f.insert(f.end(), c.begin(), c.end());
+        AppendBytes(f, c);
     }
     PutLE32(f.data(), uint32_t(f.size()));
     PutLE16(f.data() + 4, 0xF1FA);
@@ -146,7 +148,7 @@ inline Bytes ByteRunChunk(const uint8_t *pix, int width, int height) {
                     n++;
                 }
                 d.push_back(uint8_t(-n));
-                d.insert(d.end(), line + x, line + x + n);
+                AppendBytes(d, line + x, size_t(n));
                 x += n;
             }
             packets++;
@@ -208,7 +210,7 @@ inline Bytes DeltaFliChunk(const uint8_t *cur, const uint8_t *prev, int width, i
                     n++;
                 }
                 line.push_back(uint8_t(n));
-                line.insert(line.end(), c + x, c + x + n);
+                AppendBytes(line, c + x, size_t(n));
                 x += n;
             }
             pos = x;
@@ -222,12 +224,12 @@ inline Bytes DeltaFliChunk(const uint8_t *cur, const uint8_t *prev, int width, i
                 const int n = width - at < 127 ? width - at : 127;
                 line.push_back(0);
                 line.push_back(uint8_t(n));
-                line.insert(line.end(), c + at, c + at + n);
+                AppendBytes(line, c + at, size_t(n));
                 packets++;
             }
         }
         d.push_back(uint8_t(packets));
-        d.insert(d.end(), line.begin(), line.end());
+        AppendBytes(d, line);
     }
     return Chunk(12, d);
 }
@@ -292,14 +294,14 @@ inline Bytes DeltaFlcChunk(const uint8_t *cur, const uint8_t *prev, int width, i
                     n++;
                 }
                 line.push_back(uint8_t(n));
-                line.insert(line.end(), c + 2 * k, c + 2 * (k + n));
+                AppendBytes(line, c + 2 * k, 2 * size_t(n));
                 k += n;
             }
             pos = k;
             packets++;
         }
         AppendLE16(d, packets);
-        d.insert(d.end(), line.begin(), line.end());
+        AppendBytes(d, line);
         lines++;
     }
     PutLE16(d.data(), lines);
@@ -350,7 +352,7 @@ inline Bytes Write(int width, int height, const std::vector<Frame> &frames,
         Bytes prefix(opt.prefix_bytes, 0);
         PutLE32(prefix.data(), opt.prefix_bytes);
         PutLE16(prefix.data() + 4, 0xF100);
-        file.insert(file.end(), prefix.begin(), prefix.end());
+        AppendBytes(file, prefix);
     }
     uint32_t second = 0;
     const uint8_t *prev_pix = nullptr, *prev_pal = nullptr;
@@ -368,8 +370,7 @@ inline Bytes Write(int width, int height, const std::vector<Frame> &frames,
         for (Bytes &c : PixelChunks(pixel_kind, opt.flc, f.pixels, prev_pix, width, height)) {
             chunks.push_back(std::move(c));
         }
-        const Bytes fb = FrameBytes(chunks);
-        file.insert(file.end(), fb.begin(), fb.end());
+        AppendBytes(file, FrameBytes(chunks));
         prev_pix = f.pixels;
         prev_pal = f.palette;
     };

@@ -28,10 +28,9 @@ Bytes RawPcx(uint16_t min_x, uint16_t min_y, uint16_t max_x, uint16_t max_y,
     PutLE16(f.data() + 10, max_y);
     f[65] = 1;
     PutLE16(f.data() + 66, bytes_per_line);
-    f.insert(f.end(), data.begin(), data.end());
+    AppendBytes(f, data);
     f.push_back(marker);
-    Bytes pal = TestColours(256);
-    f.insert(f.end(), pal.begin(), pal.end());
+    AppendBytes(f, TestColours(256));
     return f;
 }
 

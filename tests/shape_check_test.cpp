@@ -15,9 +15,11 @@ namespace {
 
 // A colour record of n items (index i, red, green, blue = i % 64).
 Bytes MakeColors(uint32_t n) {
-    Bytes items;
+    Bytes items(4 * size_t(n));
     for (uint32_t i = 0; i < n; i++) {
-        items.insert(items.end(), {uint8_t(i), uint8_t(i % 64), uint8_t(i % 64), uint8_t(i % 64)});
+        uint8_t *item = items.data() + 4 * size_t(i);
+        item[0] = uint8_t(i);
+        item[1] = item[2] = item[3] = uint8_t(i % 64);
     }
     return ColourRecord(items);
 }

@@ -191,7 +191,7 @@ Bytes ShapeRecord(int32_t min_x, int32_t min_y, int32_t max_x, int32_t max_y, co
 Bytes ColourRecord(const Bytes &items) {
     Bytes out;
     AppendLE32(out, uint32_t(items.size() / 4));
-    out.insert(out.end(), items.begin(), items.end());
+    AppendBytes(out, items);
     return out;
 }
 
@@ -215,7 +215,7 @@ Bytes ShapeTable(const std::vector<Bytes> &blocks,
         AppendLE32(out, colours < 0 ? 0 : at[size_t(colours)]);
     }
     for (const Bytes &b : blocks) {
-        out.insert(out.end(), b.begin(), b.end());
+        AppendBytes(out, b);
     }
     return out;
 }

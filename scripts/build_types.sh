@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the kit and runs the whole test suite in every build type a user
+# may choose (Debug, Release, RelWithDebInfo), each with GCC and with Clang,
+# warnings as errors: optimisation levels and compilers find different
+# faults, and each of them has to build cleanly.
+#
+# Usage: scripts/build_types.sh [BUILD...]
+#   BUILD is <compiler>-<type>, e.g. clang-Release; without one, all six.
+# Build directories: build-types/<compiler>-<type>.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/setup.sh
+# Clang comes with the fuzzing packages.
+need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
+
+builds=("$@")
+if [ ${#builds[@]} -eq 0 ]; then
+    for compiler in gcc clang; do
+        for type in Debug Release RelWithDebInfo; do
+            builds+=("$compiler-$type")
+        done
+    done
+fi
+
+for build in "${builds[@]}"; do
+    compiler=${build%%-*}
+    type=${build#*-}
+    case "$compiler" in
+    gcc) cc=gcc cxx=g++ ;;
+    clang) cc=clang cxx=clang++ ;;
+    *)
+        echo "build_types.sh: unknown compiler '$compiler' in '$build' (gcc or clang)" >&2
+        exit 2
+        ;;
+    esac
+    case "$type" in
+    Debug | Release | RelWithDebInfo) ;;
+    *)
+        echo "build_types.sh: unknown build type '$type' in '$build' (Debug, Release or RelWithDebInfo)" >&2
+        exit 2
+        ;;
+    esac
+    dir=build-types/$build
+    start=$SECONDS
+    echo "== $build ($dir)"
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DCMAKE_C_COMPILER="$cc" \
+        -DCMAKE_CXX_COMPILER="$cxx" -DRAS_TESTS=ON -DRAS_WERROR=ON >/dev/null
+    ninja -C "$dir"
+    echo "== $build tests"
+    ctest --test-dir "$dir" --output-on-failure -j "$JOBS"
+    echo "== $build: built and tested in $((SECONDS - start)) s"
+done
