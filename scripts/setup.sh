@@ -20,8 +20,9 @@ need_packages() {
 BUILD_PACKAGES=(cmake ninja-build g++ make libpng-dev)
 # What the test suite needs besides: GoogleTest, the third-party encoders
 # that write its fixtures, and ffmpeg, whose FLIC decoder checks the
-# animation decoder.
-TEST_PACKAGES=(googletest libgtest-dev netpbm imagemagick giflib-tools ffmpeg)
+# animation decoder; pkg-config, through which the install test builds a
+# program against the installed kit.
+TEST_PACKAGES=(googletest libgtest-dev netpbm imagemagick giflib-tools ffmpeg pkg-config)
 # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 # The benchmarks: Google Benchmark, the peer libraries and the tools that
