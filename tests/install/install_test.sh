@@ -2,7 +2,8 @@
 # Installs the kit from a build tree into a temporary prefix and builds the
 # example programs of examples/outside against it, as a user would: once
 # through the CMake package and once through pkg-config, each program in C
-# and in C++, and runs all four.
+# and in C++, and runs all four; then runs the installed tools and builds
+# the README's example program.
 #
 #   install_test.sh BUILD_DIR SOURCE_DIR C_COMPILER CXX_COMPILER GENERATOR MAKE_PROGRAM PKG_CONFIG
 set -euo pipefail
@@ -48,4 +49,16 @@ cp "$source/examples/sprites.rsp" "$source/examples/sprites.pcx" "$work/tools"
 (cd "$work/tools" && "$prefix/bin/CELCUT" sprites.rsp sprites.shp >/dev/null)
 "$prefix/bin/SHPVIEW" "$work/tools/sprites.shp" "$work/tools/sheet.png" >/dev/null
 test -s "$work/tools/sheet.png"
-echo "== all four programs passed"
+
+echo "== the README's program"
+# The C program of the README's "Using the library in your own program",
+# built through pkg-config, draws the first shape of that table.
+awk '/^## Using the library in your own program/ { s = 1 } s && /^```c$/ { c = 1; next }
+     c && /^```$/ { exit } c' "$source/README.md" >"$work/tools/app.c"
+test -s "$work/tools/app.c"
+# shellcheck disable=SC2086
+"$cc" -std=c11 "${warn[@]}" $cflags -DQUADREL_MODULE_DIR="\"$moduledir\"" \
+    "$work/tools/app.c" -o "$work/tools/app" $libs -Wl,-rpath,"$libdir"
+(cd "$work/tools" && ./app)
+test -s "$work/tools/screen.png"
+echo "== all passed"
