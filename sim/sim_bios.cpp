@@ -10,6 +10,7 @@
 #include "byte_order.h"
 #include "hw.h"
 #include "sim_internal.h"
+#include "vga_palette.h"
 
 #include <cstring>
 
@@ -249,43 +250,8 @@ HW_INT10_RESULT Vesa(uint16_t ax, uint16_t bx, uint16_t dx) {
 
 namespace sim_internal {
 
-// The standard VGA colours: 16 EGA colours, 16 greys, then 24 hues at three
-// saturations and three intensities; the last 8 entries black.
 const std::array<std::array<uint8_t, 3>, 256> &DefaultPalette() {
-    static const std::array<std::array<uint8_t, 3>, 256> palette = [] {
-        std::array<std::array<uint8_t, 3>, 256> p{};
-        static constexpr uint8_t kEga[16][3] = {
-            {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
-            {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-            {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
-        static constexpr uint8_t kGrey[16] = {0,  5,  8,  11, 14, 17, 20, 24,
-                                              28, 32, 36, 40, 45, 50, 56, 63};
-        // The five levels of each intensity and saturation, low to high.
-        static constexpr uint8_t kLevels[9][5] = {
-            {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-            {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-            {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
-        for (int i = 0; i < 16; i++) {
-            p[i] = {kEga[i][0], kEga[i][1], kEga[i][2]};
-            p[16 + i] = {kGrey[i], kGrey[i], kGrey[i]};
-        }
-        for (int group = 0; group < 9; group++) {
-            const uint8_t *l = kLevels[group];
-            // Around the colour wheel from blue through magenta, red,
-            // yellow, green and cyan; one channel moves per step.
-            int rgb[3] = {0, 0, 4};
-            const int moves[6][2] = {{0, +1}, {2, -1}, {1, +1}, {0, -1}, {2, +1}, {1, -1}};
-            int at = 32 + 24 * group;
-            for (const auto &move : moves) {
-                for (int step = 0; step < 4; step++) {
-                    p[at++] = {l[rgb[0]], l[rgb[1]], l[rgb[2]]};
-                    rgb[move[0]] += move[1];
-                }
-            }
-        }
-        return p;
-    }();
-    return palette;
+    return kVgaDefaultPalette;
 }
 
 } // namespace sim_internal

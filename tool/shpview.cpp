@@ -1,7 +1,7 @@
 // shpview.cpp - SHPVIEW: lists what a shape table holds and draws its shapes
 // onto a PNG contact sheet.
 //
-//     SHPVIEW table.shp [sheet.png]
+//     SHPVIEW [--scale N] [--palette FILE] table.shp [sheet.png]
 //
 // The table is loaded whole and treated as untrusted: every entry is checked
 // with RAS_shape_check before anything of it is queried or drawn. A damaged
@@ -10,14 +10,18 @@
 //
 // Exit codes:
 //   0  the table was listed (and the sheet written, when one was asked for)
-//      and every entry is sound
-//   1  wrong usage: no table named, or more than two arguments
+//      and every entry is sound; also --help
+//   1  wrong usage: no table named, more than two names, an unknown option,
+//      or a --scale that is not a whole number from 1 to max_scale
 //   2  the table file cannot be opened or read
 //   3  the file is no shape table that can be listed: shorter than 8 bytes,
-//      2 GiB or longer, or its offset table runs past the end of the file
+//      2 GiB or longer, a version text other than "1.10", or its offset
+//      table runs past the end of the file
 //   4  one or more entries are damaged (the rest were listed and drawn)
 //   5  the sheet could not be written (the file cannot be created, the PNG
 //      encoder failed, or the sheet would be too large); this wins over 4
+//   6  the palette file cannot be read or gives no palette (checked before
+//      the table is read)
 //
 // The sheet holds one cell per distinct shape offset, ordered by the first
 // sound entry that names each shape and laid out row by row in a grid of
@@ -26,22 +30,34 @@
 // visible box plus a margin on each side; cells are separated by one-pixel
 // lines. Each shape is centred in its cell and coloured by the colour record
 // of the first sound entry that names it. Colour indices that the record does
-// not name, and every index of a shape without a record, are shown as the
-// grey of their own value (index i as red = green = blue = i). The 6-bit DAC
-// values of a record are widened to 8 bits as (v << 2) | (v >> 4); the upper
-// two bits of a stored value are ignored, as the DAC ignores them.
+// not name, and every index of a shape without a record, are shown in the
+// fallback palette: the standard VGA palette that a mode set loads, or the
+// palette of the picture named with --palette (over the VGA palette for the
+// entries that the picture's palette does not hold). The 6-bit DAC values
+// are widened to 8 bits as (v << 2) | (v >> 4); the upper two bits of a
+// stored value are ignored, as the DAC ignores them.
 //
-// Transparent pixels show a muted magenta checkerboard (a colour that
-// sprites rarely use, and far from the grey ramp), the separators and unused
-// cells a dark fill, and the hot spot, when it falls inside the cell, a small
-// yellow cross drawn over transparent pixels only. None of these colours is a
-// grey, and each has a channel value that no widened DAC value can produce,
+// The sheet is laid out at one pixel per shape pixel, then every pixel is
+// enlarged to a block of scale x scale pixels: the --scale value, or by
+// default the smallest scale that makes the sheet at least default_width
+// pixels wide, no larger than max_scale and than keeps the sheet within
+// max_sheet_pixels.
+//
+// Transparent pixels show a muted magenta checkerboard, the separators and
+// unused cells a dark fill. The hot spot, when it falls inside the cell, is
+// marked after the enlargement by a cross centred on its pixel's block: a
+// light core inside a dark outline, so that it stands out over any colour,
+// drawn over the shape's pixels and clipped to the cell. Every shape pixel
+// is three widened DAC values; none of the sheet's own colours is, each
+// having a channel value that no widened value can produce,
 // (v & 3) != (v >> 6), so none of them can be mistaken for a shape's pixel.
 #include "byte_order.h"
 #include "raster.h"
 #include "shape_table.h"
+#include "vga_palette.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <csetjmp>
@@ -63,13 +79,23 @@ enum : int {
     EXIT_NOT_A_TABLE = 3,
     EXIT_DAMAGED = 4,
     EXIT_NO_SHEET = 5,
+    EXIT_NO_PALETTE = 6,
 };
 
 const char *const usage_text =
-    "Usage: SHPVIEW table.shp [sheet.png]\n"
+    "Usage: SHPVIEW [--scale N] [--palette FILE] table.shp [sheet.png]\n"
     "\n"
     "Lists every entry of a shape table and, with a second name, draws each\n"
     "distinct shape into one cell of a PNG contact sheet.\n"
+    "\n"
+    "Options:\n"
+    "  --scale N       draw every pixel of the sheet as an N x N block, N from\n"
+    "                  1 to 100; by default the smallest N that makes the sheet\n"
+    "                  at least 800 pixels wide\n"
+    "  --palette FILE  colours for shapes without a colour record and for the\n"
+    "                  indices that a record does not name: the palette of a\n"
+    "                  PCX, LBM or GIF picture instead of the standard VGA one\n"
+    "  -h, --help      print this text and exit\n"
     "\n"
     "Columns: entry number; shape@ and record@, the byte offsets of the shape\n"
     "and of its colour record (- for none); bounds, the scanned rectangle as\n"
@@ -79,13 +105,19 @@ const char *const usage_text =
     "cell, the shape's cell on the sheet; note: a repeated shape, a damaged\n"
     "entry, or why a shape is not on the sheet.\n"
     "\n"
+    "On the sheet a checkerboard shows transparent pixels and a yellow cross\n"
+    "outlined in black the hot spot.\n"
+    "\n"
     "Exit codes: 0 all sound; 1 usage; 2 table unreadable; 3 not a shape table;\n"
-    "4 damaged entries; 5 sheet not written.\n";
+    "4 damaged entries; 5 sheet not written; 6 palette file unusable.\n";
 
 // Largest visible box, in either direction, that gets a cell on the sheet,
 // and the largest sheet, in pixels, that is written at all.
 constexpr int64_t max_shape_side = 4096;
 constexpr int64_t max_sheet_pixels = int64_t(1) << 26;
+// The largest --scale, and the width that the default scale reaches.
+constexpr int32_t max_scale = 100;
+constexpr int64_t default_width = 800;
 
 // Sheet geometry and colours (see the top of the file for why these values).
 constexpr int32_t cell_margin = 4;
@@ -93,7 +125,8 @@ constexpr int32_t checker_size = 4;
 constexpr uint8_t checker_light[3] = {185, 113, 185};
 constexpr uint8_t checker_dark[3] = {145, 81, 145};
 constexpr uint8_t separator_fill[3] = {62, 62, 70};
-constexpr uint8_t hot_spot_mark[3] = {254, 254, 33};
+constexpr uint8_t mark_core[3] = {254, 254, 33};
+constexpr uint8_t mark_outline[3] = {17, 17, 17};
 
 // What the listing and the sheet know of one table entry.
 struct ENTRY {
@@ -134,34 +167,156 @@ std::string Plural(uint64_t n, const char *one, const char *many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// Reads the whole file into table, allocated to exactly its length so that
-// any read past its end is a read past the allocation. Result: an exit code.
-int LoadTable(const char *name, std::vector<uint8_t> &table) {
+enum class READ { OK, FAILED, TOO_LONG };
+
+// Reads the whole file into data, allocated to exactly its length so that
+// any read past its end is a read past the allocation. what names the kind
+// of file in the reason given for a failure ("" or "palette file ").
+READ ReadWhole(const char *what, const char *name, std::vector<uint8_t> &data, std::string &why) {
     FILE *f = std::fopen(name, "rb");
     if (!f) {
-        std::fprintf(stderr, "SHPVIEW: cannot open %s: %s\n", name, std::strerror(errno));
-        return EXIT_UNREADABLE;
+        why = std::string("cannot open ") + what + name + ": " + std::strerror(errno);
+        return READ::FAILED;
     }
-    std::vector<uint8_t> data;
+    std::vector<uint8_t> read;
     uint8_t chunk[65536];
     size_t got;
     while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        if (data.size() + got > size_t(INT32_MAX)) {
+        if (read.size() + got > size_t(INT32_MAX)) {
             std::fclose(f);
-            std::fprintf(stderr, "SHPVIEW: %s is 2 GiB or longer, too long for a shape table\n",
-                         name);
-            return EXIT_NOT_A_TABLE;
+            why = std::string(what) + name + " is 2 GiB or longer";
+            return READ::TOO_LONG;
         }
-        data.insert(data.end(), chunk, chunk + got);
+        read.insert(read.end(), chunk, chunk + got);
     }
     const bool failed = std::ferror(f);
     const int err = errno;
     std::fclose(f);
     if (failed) {
-        std::fprintf(stderr, "SHPVIEW: cannot read %s: %s\n", name, std::strerror(err));
-        return EXIT_UNREADABLE;
+        why = std::string("cannot read ") + what + name + ": " + std::strerror(err);
+        return READ::FAILED;
     }
-    table.assign(data.begin(), data.end());
+    data.assign(read.begin(), read.end());
+    return READ::OK;
+}
+
+// Reads the table and checks that it can be listed: long enough for the
+// version text and the count, the version text "1.10", and the offset table
+// inside the file. Result: an exit code.
+int LoadTable(const char *name, std::vector<uint8_t> &table) {
+    std::string why;
+    switch (ReadWhole("", name, table, why)) {
+    case READ::OK:
+        break;
+    case READ::FAILED:
+        std::fprintf(stderr, "SHPVIEW: %s\n", why.c_str());
+        return EXIT_UNREADABLE;
+    case READ::TOO_LONG:
+        std::fprintf(stderr, "SHPVIEW: %s, too long for a shape table\n", why.c_str());
+        return EXIT_NOT_A_TABLE;
+    }
+    if (table.size() < 8) {
+        std::fprintf(stderr,
+                     "SHPVIEW: %s is %zu bytes long, too short for a shape table (8 at least)\n",
+                     name, table.size());
+        return EXIT_NOT_A_TABLE;
+    }
+    const uint8_t *t = table.data();
+    if (std::memcmp(t, "1.10", 4) != 0) {
+        std::fprintf(stderr,
+                     "SHPVIEW: %s starts with %s, not the version text \"1.10\" of a shape table\n",
+                     name, Quoted(t, 4).c_str());
+        return EXIT_NOT_A_TABLE;
+    }
+    const uint32_t count = RAS_shape_count(t);
+    if (8 + 8 * uint64_t(count) > table.size()) {
+        std::fprintf(stderr,
+                     "SHPVIEW: %s: the offset table of %u entries needs %llu bytes, the file has "
+                     "%zu\n",
+                     name, count, (unsigned long long)(8 + 8 * uint64_t(count)), table.size());
+        return EXIT_NOT_A_TABLE;
+    }
+    return EXIT_OK;
+}
+
+// Overlays the colours of a picture file onto palette (6-bit values): the
+// 256-colour palette at the end of a PCX picture, the CMAP of an IFF
+// picture, the colour tables of a GIF picture. The kind is told by the
+// file's first bytes. Entries that the picture's palette does not hold keep
+// their values. Result: empty, or why the file gives no palette.
+std::string PictureColours(const std::vector<uint8_t> &file, VgaPalette &palette) {
+    // The decoders write 6-bit values, so an entry still holding this one
+    // was not written.
+    constexpr uint8_t unwritten = 0xFF;
+    uint8_t colours[768];
+    std::memset(colours, unwritten, sizeof colours);
+    const uint8_t *p = file.data();
+    const int32_t length = int32_t(file.size());
+    const auto starts = [&](const char *signature) {
+        return file.size() >= 4 && std::memcmp(p, signature, 4) == 0;
+    };
+    if (starts("GIF8")) {
+        if (RAS_GIF_palette(p, length, colours) != 0) {
+            return "the GIF picture ends before its first image or inside a colour table";
+        }
+        if (colours[0] == unwritten) {
+            return "the GIF picture has neither a global nor a local colour table";
+        }
+    } else if (starts("FORM")) {
+        if (RAS_ILBM_palette(p, length, colours) != 0) {
+            return "the IFF picture has no CMAP chunk";
+        }
+        if (colours[0] == unwritten) {
+            return "the IFF picture's CMAP chunk holds no whole colour";
+        }
+    } else if (!file.empty() && p[0] == 0x0A) {
+        // A 128-byte header, then the rows, then a 0x0C byte and 768
+        // colour bytes.
+        if (file.size() < 128 + 769) {
+            return "the PCX picture is " + std::to_string(file.size()) +
+                   " bytes long, too short for a header and a 256-colour palette";
+        }
+        if (p[file.size() - 769] != 0x0C) {
+            return "the PCX picture has no 256-colour palette at its end (no 0x0C byte 769 "
+                   "bytes before the end)";
+        }
+        RAS_PCX_palette(p, length, colours);
+    } else {
+        return "not a PCX, LBM or GIF picture (it starts with neither 0x0A, \"FORM\" nor "
+               "\"GIF8\")";
+    }
+    for (size_t i = 0; i < 256; i++) {
+        if (colours[3 * i] != unwritten) {
+            std::memcpy(palette[i].data(), colours + 3 * i, 3);
+        }
+    }
+    return "";
+}
+
+// The fallback palette: the VGA palette, overlaid by the colours of the
+// picture file when one is named. Result: an exit code.
+int LoadPalette(const char *name, VgaPalette &palette) {
+    palette = kVgaDefaultPalette;
+    if (!name) {
+        return EXIT_OK;
+    }
+    std::vector<uint8_t> file;
+    std::string why;
+    switch (ReadWhole("palette file ", name, file, why)) {
+    case READ::OK:
+        break;
+    case READ::FAILED:
+        std::fprintf(stderr, "SHPVIEW: %s\n", why.c_str());
+        return EXIT_NO_PALETTE;
+    case READ::TOO_LONG:
+        std::fprintf(stderr, "SHPVIEW: %s, too long for a picture\n", why.c_str());
+        return EXIT_NO_PALETTE;
+    }
+    if (const std::string reason = PictureColours(file, palette); !reason.empty()) {
+        std::fprintf(stderr, "SHPVIEW: palette file %s gives no palette: %s\n", name,
+                     reason.c_str());
+        return EXIT_NO_PALETTE;
+    }
     return EXIT_OK;
 }
 
@@ -310,11 +465,19 @@ void PrintListing(const std::vector<ENTRY> &entries) {
     PrintColumns(rows, {true, true, true, false, false, false, false, true, true, false});
 }
 
-// The 8-bit colours of an entry's pixels: the grey ramp, overlaid by the
-// entry's colour record.
-void EntryColours(const std::vector<uint8_t> &table, int32_t n, uint8_t rgb[768]) {
-    for (int i = 0; i < 256; i++) {
-        std::memset(rgb + 3 * i, i, 3);
+uint8_t Widen(uint8_t dac) {
+    const uint8_t v = dac & 63;
+    return uint8_t((v << 2) | (v >> 4));
+}
+
+// The 8-bit colours of an entry's pixels: the fallback palette, overlaid by
+// the entry's colour record.
+void EntryColours(const std::vector<uint8_t> &table, int32_t n, const VgaPalette &fallback,
+                  uint8_t rgb[768]) {
+    for (size_t i = 0; i < 256; i++) {
+        for (size_t c = 0; c < 3; c++) {
+            rgb[3 * i + c] = Widen(fallback[i][c]);
+        }
     }
     const int32_t count = RAS_shape_colors(table.data(), n, nullptr);
     std::vector<uint8_t> items(size_t(count) * 4);
@@ -322,12 +485,13 @@ void EntryColours(const std::vector<uint8_t> &table, int32_t n, uint8_t rgb[768]
     for (int32_t i = 0; i < count; i++) {
         const uint8_t *item = &items[size_t(i) * 4];
         for (int c = 0; c < 3; c++) {
-            const uint8_t v = item[1 + c] & 63;
-            rgb[3 * item[0] + c] = uint8_t((v << 2) | (v >> 4));
+            rgb[3 * item[0] + c] = Widen(item[1 + c]);
         }
     }
 }
 
+// A sheet of width x height pixels, 8-bit RGB; its cells' size is in pixels
+// of the unscaled sheet.
 struct SHEET {
     int32_t columns, rows;
     int32_t cell_w, cell_h;
@@ -335,14 +499,22 @@ struct SHEET {
     std::vector<uint8_t> rgb;
 };
 
+// A hot spot to mark: its pixel, and the cell's interior that the marker is
+// clipped to, in pixels of the unscaled sheet.
+struct MARK {
+    int32_t x, y;
+    int32_t cell_x, cell_y;
+};
+
 void Put(SHEET &s, int64_t x, int64_t y, const uint8_t colour[3]) {
     std::memcpy(&s.rgb[(size_t(y) * size_t(s.width) + size_t(x)) * 3], colour, 3);
 }
 
 // Draws the shape of entry n into the cell whose interior starts at sheet
-// point (cx, cy), its visible box at (ox, oy) inside the cell.
-void DrawCell(SHEET &s, const std::vector<uint8_t> &table, int32_t n, const ENTRY &e, int32_t cx,
-              int32_t cy) {
+// point (cx, cy), its visible box at (ox, oy) inside the cell. Adds the hot
+// spot to marks when it lies inside the cell.
+void DrawCell(SHEET &s, const std::vector<uint8_t> &table, int32_t n, const ENTRY &e,
+              const VgaPalette &fallback, int32_t cx, int32_t cy, std::vector<MARK> &marks) {
     const int32_t ox = cell_margin + int32_t((s.cell_w - 2 * cell_margin - Width(e)) / 2);
     const int32_t oy = cell_margin + int32_t((s.cell_h - 2 * cell_margin - Height(e)) / 2);
     const int64_t hot_x = int64_t(ox) - e.min_x, hot_y = int64_t(oy) - e.min_y;
@@ -361,13 +533,11 @@ void DrawCell(SHEET &s, const std::vector<uint8_t> &table, int32_t n, const ENTR
     RAS_shape_draw(&p255, table.data(), n, int32_t(hot_x), int32_t(hot_y));
 
     uint8_t colours[768];
-    EntryColours(table, n, colours);
-    std::vector<bool> drawn(area);
+    EntryColours(table, n, fallback, colours);
     for (int32_t y = 0; y < s.cell_h; y++) {
         for (int32_t x = 0; x < s.cell_w; x++) {
             const size_t i = size_t(y) * size_t(s.cell_w) + size_t(x);
-            drawn[i] = over0[i] == over255[i];
-            if (drawn[i]) {
+            if (over0[i] == over255[i]) {
                 Put(s, cx + x, cy + y, colours + 3 * over0[i]);
             } else {
                 const bool light = ((x / checker_size) + (y / checker_size)) % 2 == 0;
@@ -375,13 +545,75 @@ void DrawCell(SHEET &s, const std::vector<uint8_t> &table, int32_t n, const ENTR
             }
         }
     }
-    // A cross of radius 2 on the hot spot, over transparent pixels only.
-    for (int d = -2; d <= 2; d++) {
-        const int64_t points[2][2] = {{hot_x + d, hot_y}, {hot_x, hot_y + d}};
-        for (const auto &p : points) {
-            if (p[0] >= 0 && p[0] < s.cell_w && p[1] >= 0 && p[1] < s.cell_h &&
-                !drawn[size_t(p[1]) * size_t(s.cell_w) + size_t(p[0])]) {
-                Put(s, cx + p[0], cy + p[1], hot_spot_mark);
+    if (hot_x >= 0 && hot_x < s.cell_w && hot_y >= 0 && hot_y < s.cell_h) {
+        marks.push_back({cx + int32_t(hot_x), cy + int32_t(hot_y), cx, cy});
+    }
+}
+
+// Whether the sheet of width x height pixels enlarged by scale would exceed
+// max_sheet_pixels. The unscaled size may be far beyond it: a table can name
+// millions of shapes.
+bool TooLarge(int64_t width, int64_t height, int32_t scale) {
+    return width * height > max_sheet_pixels / (int64_t(scale) * scale);
+}
+
+// The default scale: the smallest that makes the sheet default_width pixels
+// wide, at most max_scale, and smaller while the sheet would exceed
+// max_sheet_pixels.
+int32_t DefaultScale(int64_t width, int64_t height) {
+    int64_t scale = std::clamp<int64_t>((default_width + width - 1) / width, 1, max_scale);
+    while (scale > 1 && TooLarge(width, height, int32_t(scale))) {
+        scale--;
+    }
+    return int32_t(scale);
+}
+
+// The sheet s with every pixel enlarged to a block of scale x scale.
+SHEET Enlarge(const SHEET &s, int32_t scale) {
+    SHEET big{s.columns, s.rows, s.cell_w, s.cell_h, s.width * scale, s.height * scale, {}};
+    const size_t row_bytes = size_t(big.width) * 3;
+    big.rgb.assign(row_bytes * size_t(big.height), 0);
+    for (int32_t y = 0; y < s.height; y++) {
+        uint8_t *row = &big.rgb[size_t(y) * size_t(scale) * row_bytes];
+        const uint8_t *from = &s.rgb[size_t(y) * size_t(s.width) * 3];
+        for (int32_t x = 0; x < big.width; x++) {
+            std::memcpy(row + size_t(x) * 3, from + size_t(x / scale) * 3, 3);
+        }
+        for (int32_t k = 1; k < scale; k++) {
+            std::memcpy(row + size_t(k) * row_bytes, row, row_bytes);
+        }
+    }
+    return big;
+}
+
+// Whether offset (dx, dy) from the centre lies on a cross whose arms reach
+// arm pixels out and are 2 * half + 1 pixels thick.
+bool OnCross(int32_t dx, int32_t dy, int32_t half, int32_t arm) {
+    const int32_t ax = std::abs(dx), ay = std::abs(dy);
+    return (ax <= half && ay <= arm) || (ay <= half && ax <= arm);
+}
+
+// Marks a hot spot on the sheet enlarged by scale: a light cross centred on
+// the block of the hot spot's pixel, reaching one and a half blocks out (3
+// pixels at least), with a dark one-pixel outline all round it, clipped to
+// the cell.
+void DrawMark(SHEET &big, int32_t scale, const MARK &m) {
+    const int32_t half = scale >= 8 ? 1 : 0;
+    const int32_t arm = std::max(3, scale + scale / 2);
+    const int64_t centre_x = int64_t(m.x) * scale + scale / 2;
+    const int64_t centre_y = int64_t(m.y) * scale + scale / 2;
+    const int64_t x0 = int64_t(m.cell_x) * scale, x1 = x0 + int64_t(big.cell_w) * scale;
+    const int64_t y0 = int64_t(m.cell_y) * scale, y1 = y0 + int64_t(big.cell_h) * scale;
+    for (int32_t dy = -arm - 1; dy <= arm + 1; dy++) {
+        for (int32_t dx = -arm - 1; dx <= arm + 1; dx++) {
+            const int64_t x = centre_x + dx, y = centre_y + dy;
+            if (x < x0 || x >= x1 || y < y0 || y >= y1) {
+                continue;
+            }
+            if (OnCross(dx, dy, half, arm)) {
+                Put(big, x, y, mark_core);
+            } else if (OnCross(dx, dy, half + 1, arm + 1)) {
+                Put(big, x, y, mark_outline);
             }
         }
     }
@@ -427,9 +659,11 @@ bool WritePng(FILE *f, const SHEET &s) {
     return true;
 }
 
-// Lays out the cells, draws them and writes the sheet. Result: an exit code.
+// Lays out the cells, draws them, enlarges the sheet by scale (0: the
+// default scale) and writes it. Result: an exit code.
 int MakeSheet(const char *name, const std::vector<uint8_t> &table,
-              const std::vector<ENTRY> &entries, const std::vector<CELL> &cells) {
+              const std::vector<ENTRY> &entries, const std::vector<CELL> &cells,
+              const VgaPalette &fallback, int32_t scale) {
     SHEET s{};
     int64_t widest = 0, tallest = 0;
     for (const CELL &c : cells) {
@@ -449,10 +683,15 @@ int MakeSheet(const char *name, const std::vector<uint8_t> &table,
     s.cell_h = int32_t(tallest + 2 * cell_margin);
     const int64_t width = int64_t(s.columns) * (s.cell_w + 1) + 1;
     const int64_t height = int64_t(s.rows) * (s.cell_h + 1) + 1;
-    if (width * height > max_sheet_pixels) {
+    if (scale == 0) {
+        scale = DefaultScale(width, height);
+    }
+    if (TooLarge(width, height, scale)) {
         std::fprintf(stderr,
-                     "SHPVIEW: the sheet would be %lldx%lld pixels, more than %lld; not written\n",
-                     (long long)width, (long long)height, (long long)max_sheet_pixels);
+                     "SHPVIEW: the sheet would be %lldx%lld pixels at scale %d, more than %lld; "
+                     "%s not written\n",
+                     (long long)(width * scale), (long long)(height * scale), scale,
+                     (long long)max_sheet_pixels, name);
         return EXIT_NO_SHEET;
     }
     s.width = int32_t(width);
@@ -461,11 +700,16 @@ int MakeSheet(const char *name, const std::vector<uint8_t> &table,
     for (size_t i = 0; i < s.rgb.size(); i += 3) {
         std::memcpy(&s.rgb[i], separator_fill, 3);
     }
+    std::vector<MARK> marks;
     for (size_t k = 0; k < cells.size(); k++) {
         const int32_t col = int32_t(k % size_t(s.columns)), row = int32_t(k / size_t(s.columns));
         const int32_t n_entry = cells[k].entry;
-        DrawCell(s, table, n_entry, entries[size_t(n_entry)], 1 + col * (s.cell_w + 1),
-                 1 + row * (s.cell_h + 1));
+        DrawCell(s, table, n_entry, entries[size_t(n_entry)], fallback, 1 + col * (s.cell_w + 1),
+                 1 + row * (s.cell_h + 1), marks);
+    }
+    SHEET big = Enlarge(s, scale);
+    for (const MARK &m : marks) {
+        DrawMark(big, scale, m);
     }
 
     FILE *f = std::fopen(name, "wb");
@@ -473,7 +717,7 @@ int MakeSheet(const char *name, const std::vector<uint8_t> &table,
         std::fprintf(stderr, "SHPVIEW: cannot create %s: %s\n", name, std::strerror(errno));
         return EXIT_NO_SHEET;
     }
-    const bool written = WritePng(f, s);
+    const bool written = WritePng(f, big);
     const bool closed = std::fclose(f) == 0;
     if (!written || !closed) {
         std::fprintf(stderr, "SHPVIEW: cannot write %s: %s\n", name,
@@ -481,43 +725,124 @@ int MakeSheet(const char *name, const std::vector<uint8_t> &table,
         std::remove(name);
         return EXIT_NO_SHEET;
     }
-    std::printf("%s: %s in %s x %s, cells %dx%d pixels\n", name,
+    std::printf("%s: %s in %s x %s, cells %dx%d pixels, scale %d: %dx%d pixels\n", name,
                 Plural(cells.size(), "shape", "shapes").c_str(),
                 Plural(uint64_t(s.columns), "column", "columns").c_str(),
-                Plural(uint64_t(s.rows), "row", "rows").c_str(), s.cell_w, s.cell_h);
+                Plural(uint64_t(s.rows), "row", "rows").c_str(), s.cell_w, s.cell_h, scale,
+                big.width, big.height);
     return EXIT_OK;
+}
+
+// What the command line asks for.
+struct OPTIONS {
+    const char *table = nullptr;
+    const char *sheet = nullptr;
+    const char *palette = nullptr;
+    int32_t scale = 0; // 0: the default
+    bool help = false;
+};
+
+// A --scale value: a whole number from 1 to max_scale, digits only.
+bool ParseScale(const char *text, int32_t &scale) {
+    int64_t v = 0;
+    if (*text == '\0') {
+        return false;
+    }
+    for (const char *c = text; *c; c++) {
+        if (*c < '0' || *c > '9') {
+            return false;
+        }
+        v = v * 10 + (*c - '0');
+        if (v > max_scale) {
+            return false;
+        }
+    }
+    scale = int32_t(v);
+    return v >= 1;
+}
+
+// Reads the command line into o. Result: empty, or what is wrong with it.
+// Options may stand anywhere, as "--scale N" or "--scale=N"; "--" ends
+// them.
+std::string ParseArguments(int argc, char **argv, OPTIONS &o) {
+    std::vector<const char *> names;
+    bool options = true;
+    for (int i = 1; i < argc; i++) {
+        const std::string arg = argv[i];
+        if (!options || arg.size() < 2 || arg[0] != '-') {
+            names.push_back(argv[i]);
+            continue;
+        }
+        if (arg == "--") {
+            options = false;
+            continue;
+        }
+        if (arg == "-h" || arg == "--help") {
+            o.help = true;
+            continue;
+        }
+        const std::string key = arg.substr(0, arg.find('='));
+        if (key != "--scale" && key != "--palette") {
+            return "unknown option " + arg;
+        }
+        const char *value;
+        if (key.size() < arg.size()) {
+            value = argv[i] + key.size() + 1;
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            return key + " needs a value";
+        }
+        if (key == "--palette") {
+            o.palette = value;
+        } else if (!ParseScale(value, o.scale)) {
+            return "--scale needs a whole number from 1 to " + std::to_string(max_scale) +
+                   ", not \"" + value + "\"";
+        }
+    }
+    if (o.help) {
+        return "";
+    }
+    if (names.empty()) {
+        return "no shape table named";
+    }
+    if (names.size() > 2) {
+        return "more than a table and a sheet named";
+    }
+    o.table = names[0];
+    o.sheet = names.size() == 2 ? names[1] : nullptr;
+    return "";
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 2 || argc > 3) {
+    OPTIONS o;
+    if (const std::string wrong = ParseArguments(argc, argv, o); !wrong.empty()) {
+        // Called without arguments the usage alone says what is missing.
+        if (argc > 1) {
+            std::fprintf(stderr, "SHPVIEW: %s\n", wrong.c_str());
+        }
         std::fputs(usage_text, stdout);
         return EXIT_USAGE;
     }
-    const char *table_name = argv[1];
-    const char *sheet_name = argc == 3 ? argv[2] : nullptr;
+    if (o.help) {
+        std::fputs(usage_text, stdout);
+        return EXIT_OK;
+    }
+    const char *table_name = o.table;
+    const char *sheet_name = o.sheet;
 
+    VgaPalette fallback;
+    if (const int r = LoadPalette(o.palette, fallback); r != EXIT_OK) {
+        return r;
+    }
     std::vector<uint8_t> table;
     if (const int r = LoadTable(table_name, table); r != EXIT_OK) {
         return r;
     }
-    if (table.size() < 8) {
-        std::fprintf(stderr,
-                     "SHPVIEW: %s is %zu bytes long, too short for a shape table (8 at least)\n",
-                     table_name, table.size());
-        return EXIT_NOT_A_TABLE;
-    }
     const uint8_t *t = table.data();
     const uint32_t count = RAS_shape_count(t);
-    if (8 + 8 * uint64_t(count) > table.size()) {
-        std::fprintf(stderr,
-                     "SHPVIEW: %s: the offset table of %u entries needs %llu bytes, the file has "
-                     "%zu\n",
-                     table_name, count, (unsigned long long)(8 + 8 * uint64_t(count)),
-                     table.size());
-        return EXIT_NOT_A_TABLE;
-    }
 
     // Distinct shapes and colour records are counted as RAS_shape_list and
     // RAS_shape_palette_list count them, by hashing rather than by comparing
@@ -585,7 +910,7 @@ int main(int argc, char **argv) {
     int result = damaged ? EXIT_DAMAGED : EXIT_OK;
     if (sheet_name) {
         std::fflush(stdout);
-        if (MakeSheet(sheet_name, table, entries, cells) != EXIT_OK) {
+        if (MakeSheet(sheet_name, table, entries, cells, fallback, o.scale) != EXIT_OK) {
             result = EXIT_NO_SHEET;
         }
     }
