@@ -170,12 +170,14 @@ std::string Plural(uint64_t n, const char *one, const char *many) {
 enum class READ { OK, FAILED, TOO_LONG };
 
 // Reads the whole file into data, allocated to exactly its length so that
-// any read past its end is a read past the allocation. what names the kind
-// of file in the reason given for a failure ("" or "palette file ").
-READ ReadWhole(const char *what, const char *name, std::vector<uint8_t> &data, std::string &why) {
+// any read past its end is a read past the allocation. A failure is told on
+// standard error: what names the kind of file ("" or "palette file "),
+// too_long_for what a file of 2 GiB or more is too long for.
+READ ReadWhole(const char *what, const char *name, const char *too_long_for,
+               std::vector<uint8_t> &data) {
     FILE *f = std::fopen(name, "rb");
     if (!f) {
-        why = std::string("cannot open ") + what + name + ": " + std::strerror(errno);
+        std::fprintf(stderr, "SHPVIEW: cannot open %s%s: %s\n", what, name, std::strerror(errno));
         return READ::FAILED;
     }
     std::vector<uint8_t> read;
@@ -184,7 +186,8 @@ READ ReadWhole(const char *what, const char *name, std::vector<uint8_t> &data, s
     while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
         if (read.size() + got > size_t(INT32_MAX)) {
             std::fclose(f);
-            why = std::string(what) + name + " is 2 GiB or longer";
+            std::fprintf(stderr, "SHPVIEW: %s%s is 2 GiB or longer, too long for %s\n", what, name,
+                         too_long_for);
             return READ::TOO_LONG;
         }
         read.insert(read.end(), chunk, chunk + got);
@@ -193,7 +196,7 @@ READ ReadWhole(const char *what, const char *name, std::vector<uint8_t> &data, s
     const int err = errno;
     std::fclose(f);
     if (failed) {
-        why = std::string("cannot read ") + what + name + ": " + std::strerror(err);
+        std::fprintf(stderr, "SHPVIEW: cannot read %s%s: %s\n", what, name, std::strerror(err));
         return READ::FAILED;
     }
     data.assign(read.begin(), read.end());
@@ -204,16 +207,8 @@ READ ReadWhole(const char *what, const char *name, std::vector<uint8_t> &data, s
 // version text and the count, the version text "1.10", and the offset table
 // inside the file. Result: an exit code.
 int LoadTable(const char *name, std::vector<uint8_t> &table) {
-    std::string why;
-    switch (ReadWhole("", name, table, why)) {
-    case READ::OK:
-        break;
-    case READ::FAILED:
-        std::fprintf(stderr, "SHPVIEW: %s\n", why.c_str());
-        return EXIT_UNREADABLE;
-    case READ::TOO_LONG:
-        std::fprintf(stderr, "SHPVIEW: %s, too long for a shape table\n", why.c_str());
-        return EXIT_NOT_A_TABLE;
+    if (const READ r = ReadWhole("", name, "a shape table", table); r != READ::OK) {
+        return r == READ::FAILED ? EXIT_UNREADABLE : EXIT_NOT_A_TABLE;
     }
     if (table.size() < 8) {
         std::fprintf(stderr,
@@ -301,15 +296,7 @@ int LoadPalette(const char *name, VgaPalette &palette) {
         return EXIT_OK;
     }
     std::vector<uint8_t> file;
-    std::string why;
-    switch (ReadWhole("palette file ", name, file, why)) {
-    case READ::OK:
-        break;
-    case READ::FAILED:
-        std::fprintf(stderr, "SHPVIEW: %s\n", why.c_str());
-        return EXIT_NO_PALETTE;
-    case READ::TOO_LONG:
-        std::fprintf(stderr, "SHPVIEW: %s, too long for a picture\n", why.c_str());
+    if (ReadWhole("palette file ", name, "a picture", file) != READ::OK) {
         return EXIT_NO_PALETTE;
     }
     if (const std::string reason = PictureColours(file, palette); !reason.empty()) {
