@@ -1,11 +1,15 @@
-// Fuzz target for the FLIC frame decoder: any byte string as a file image,
-// played into a window of the header's width and height for up to 64
-// frames or until a frame is refused.
+// Fuzz target for the FLIC frame decoder: the file image is played for up
+// to 64 frames, or until a frame is refused, into a window and through a
+// pane that the input chooses. The decoder writes the window unclipped, in
+// rows of the animation's width, so a window of any other width, or one
+// without pixels, must be refused on every frame and left as it was.
 //
-// libFuzzer hands over exactly size bytes on the heap; the decoder writes the
-// file image (an FLI's first-frame field), so it works on an exact-size copy,
-// and the window is allocated to exactly its size, so that a read or write
-// beyond either is caught by AddressSanitizer.
+// Corpus format: an FLI or FLC file followed by the 24-byte geometry block
+// of fuzz_support.h (window size and pane, relative to the header's width
+// and height). The decoder writes the file image (an FLI's first-frame
+// field), so it works on an exact-size copy; the window too is a heap block
+// of exactly its size, so that a read or write beyond either is caught by
+// AddressSanitizer.
 #include "byte_order.h"
 #include "fuzz_support.h"
 #include "raster.h"
@@ -13,7 +17,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 
 // Unknown chunks are reported on standard output; the fuzzer's own reports
 // go to standard error, so the notices are sent nowhere (or, should that
@@ -24,36 +27,32 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size > size_t(INT32_MAX)) {
+    FuzzInput in;
+    if (!SplitInput(data, size, &in)) {
         return 0;
     }
-    const std::unique_ptr<uint8_t[]> file = WritableCopy(data, size);
+    const int32_t length = in.length;
+    int64_t width = 0, height = 0;
+    if (length >= 12) {
+        width = GetLE16(in.file.get() + 8);
+        height = GetLE16(in.file.get() + 10);
+    }
+    const FuzzCanvas canvas(in.geometry, width, height);
+    const bool refused =
+        length < 128 || !canvas.has_pixels() || int64_t(canvas.window().x_max) + 1 != width;
 
-    // The header's size when present; otherwise a small window, which the
-    // decoder must refuse along with the short file.
-    int64_t width = 4, height = 4;
-    if (size >= 12) {
-        width = GetLE16(data + 8);
-        height = GetLE16(data + 10);
-    }
-    width = width ? width : 1; // a width of 0 is refused; any window will do
-    height = height ? height : 1;
-    if (width * height > (int64_t(1) << 20)) {
-        return 0;
-    }
-    const std::unique_ptr<uint8_t[]> pixels(new uint8_t[size_t(width * height)]());
-    RAS_WINDOW window{pixels.get(), int32_t(width - 1), int32_t(height - 1), nullptr, nullptr};
-    const RAS_PANE pane{&window, 0, 0, int32_t(width - 1), int32_t(height - 1)};
-    FLIC_STATE state{file.get(), nullptr, nullptr, int32_t(size)};
+    FLIC_STATE state{in.file.get(), nullptr, nullptr, length};
     uint8_t palette[768] = {};
-
     for (int frame = 0; frame < 64; frame++) {
-        const int32_t r = FLIC_frame_draw(&pane, &state, palette);
+        const int32_t r = FLIC_frame_draw(canvas.pane(), &state, palette);
         if (r == -1) {
             break;
         }
+        Require(!refused);
         Require(r == 0 || r == FLIC_NEW_PALETTE);
-        Require(size >= 128);
+    }
+    if (refused) {
+        canvas.RequireUntouched();
     }
     return 0;
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang under the sanitizers and runs each
-# for a bounded time (seconds, default 60) from its seed corpus. Any finding
-# fails the script; the crashing input is left in build-fuzz/findings/.
+# for a bounded time (seconds, default 60) from its seed corpus, with the
+# libFuzzer options of fuzz/<target>.options when there is one (one option a
+# line, # for comments). Any finding fails the script; the crashing input is
+# left in build-fuzz/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -18,7 +20,9 @@ for src in fuzz/*_fuzz.cpp; do
     mkdir -p "$corpus"
     seeds=()
     [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
-    echo "== $name for ${seconds}s"
-    "build-fuzz/fuzz/$name" -max_total_time="$seconds" -print_final_stats=1 \
+    options=()
+    [ -f "fuzz/$name.options" ] && mapfile -t options < <(grep -v -e '^[[:space:]]*#' -e '^[[:space:]]*$' "fuzz/$name.options")
+    echo "== $name for ${seconds}s ${options[*]}"
+    "build-fuzz/fuzz/$name" -max_total_time="$seconds" -print_final_stats=1 "${options[@]}" \
         -artifact_prefix=build-fuzz/findings/ "$corpus" "${seeds[@]}" 2>&1 | tail -n 12
 done
