@@ -179,6 +179,10 @@ uint32_t RAS_GIF_resolution(const uint8_t *image, int32_t file_length);
 // beyond the tables keep their values. Result 0, or RAS_BAD_IMAGE when the
 // file ends inside them.
 int32_t RAS_GIF_palette(const uint8_t *image, int32_t file_length, uint8_t *palette);
+// The transparent colour index that the Graphic Control Extension before the
+// first image names (0 to 255), or -1 when there is none, it names none, or
+// the file ends before the image descriptor.
+int32_t RAS_GIF_transparent(const uint8_t *image, int32_t file_length);
 // Decodes the first image into the pane, its first row on pane row 0, using
 // work (RAS_GIF_WORK_SIZE bytes). Result: the background colour index of the
 // logical screen (0 to 255), or RAS_BAD_IMAGE when the data is damaged (a

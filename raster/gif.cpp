@@ -16,6 +16,7 @@ constexpr int32_t kScreenDescriptorEnd = 13;
 constexpr int32_t kImageDescriptorSize = 10;
 constexpr uint8_t kImageSeparator = 0x2C;
 constexpr uint8_t kExtensionIntroducer = 0x21;
+constexpr uint8_t kGraphicControlLabel = 0xF9;
 constexpr int32_t kMaxCodes = 4096;
 constexpr int32_t kMaxCodeSize = 12;
 
@@ -87,8 +88,10 @@ struct GifDecoder {
 // descriptor inside the file, passing over the global colour table and any
 // extension blocks before it; -1 when there is none. The position is kept in
 // 64 bits: block lengths added near the end of a file of almost 2 GB must not
-// wrap it around to a negative offset.
-int32_t FindImageDescriptor(const uint8_t *image, int32_t length) {
+// wrap it around to a negative offset. When transparent is not null, each
+// Graphic Control Extension passed over sets it to the transparent index it
+// names, or to -1 when it names none; the last one before the image counts.
+int32_t FindImageDescriptor(const uint8_t *image, int32_t length, int32_t *transparent = nullptr) {
     if (length < kScreenDescriptorEnd) {
         return -1;
     }
@@ -104,7 +107,13 @@ int32_t FindImageDescriptor(const uint8_t *image, int32_t length) {
         if (b != kExtensionIntroducer) {
             return -1;
         }
+        const bool control = pos + 1 < length && image[pos + 1] == kGraphicControlLabel;
         pos += 2; // introducer and label
+        // The control block: its length (4), flags (bit 0: a transparent
+        // index is given), a 16-bit delay and the index.
+        if (control && transparent && pos + 4 < length && image[pos] >= 4) {
+            *transparent = (image[pos + 1] & 1) ? image[pos + 4] : -1;
+        }
         for (;;) {
             if (pos >= length) {
                 return -1;
@@ -273,6 +282,11 @@ int32_t RAS_GIF_palette(const uint8_t *image, int32_t file_length, uint8_t *pale
     }
     ConvertColours(image + at + kImageDescriptorSize, local, palette);
     return 0;
+}
+
+int32_t RAS_GIF_transparent(const uint8_t *image, int32_t file_length) {
+    int32_t transparent = -1;
+    return FindImageDescriptor(image, file_length, &transparent) < 0 ? -1 : transparent;
 }
 
 int32_t RAS_GIF_draw(const RAS_PANE *pane, const uint8_t *image, int32_t file_length,

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -170,9 +172,11 @@ std::string Finished(uint32_t shapes, uint32_t entries, const std::string &out =
            std::to_string(entries) + " entry(s) in '" + out + "'          \n";
 }
 
+// Runs CELCUT on in.rsp in dir; its standard error is captured and dropped.
 RunResult Celcut(const TempDir &dir, const std::string &rsp_text) {
     WriteText(dir / "in.rsp", rsp_text);
-    return ::Run({kCelcut, "in.rsp", "out.shp"}, dir.path);
+    RunOutput r = RunCapturingStderr({kCelcut, "in.rsp", "out.shp"}, dir.path);
+    return {r.exit_code, r.out};
 }
 
 std::vector<std::string> ListDir(const std::string &path) {
@@ -316,7 +320,7 @@ TEST(Celcut, SourceNamesMatchWithoutRegardToCase) {
     }
 }
 
-TEST(Celcut, UsageWithFewerThanTwoArguments) {
+TEST(Celcut, UsageHelpAndVersion) {
     const std::string usage =
         "Usage: CELCUT rspfile outfile\n"
         "\n"
@@ -324,7 +328,7 @@ TEST(Celcut, UsageWithFewerThanTwoArguments) {
         "       outfile = Quadrel standard binary shape table file\n"
         "\n"
         "Response file directives (* = optional):\n"
-        "   source_file=xxx ........ .PCX|LBM|GIF|FLI|FLC or .SHP file ('sf')\n"
+        "   source_filename=xxx .... .PCX|LBM|GIF|FLI|FLC or .SHP file ('sf')\n"
         " * shape_number=n ......... Shape # in .SHP source image      ('sn')\n"
         " * frame_number=f,l ........Frame # range in .FLI or .FLC     ('fn')\n"
         "   top_left=x,y ........... Upper-left corner of image area   ('tl')\n"
@@ -338,22 +342,41 @@ TEST(Celcut, UsageWithFewerThanTwoArguments) {
         "       sf=frotz.pcx;  tl=0,0; br=20,20; tc=255;   hs=10,10\n"
         "       sf=ozmoo.gif;  tl=5,5; br=80,80; tc=128;\n"
         "       sf=rezrov.shp; sn=69;  tl=15,35; br=80,80; tc=128;\n";
-    for (const std::vector<std::string> &argv :
-         {std::vector<std::string>{kCelcut}, std::vector<std::string>{kCelcut, "in.rsp"}}) {
-        RunResult r = ::Run(argv);
-        EXPECT_EQ(r.exit_code, 1);
-        EXPECT_EQ(r.out, kBanner + usage);
+    const struct {
+        std::vector<std::string> args;
+        int exit_code;
+        std::string out;
+    } cases[] = {
+        {{}, 1, kBanner + usage},
+        {{"in.rsp"}, 1, kBanner + usage},
+        {{"--help"}, 0, kBanner + usage},
+        {{"-h", "out.shp"}, 0, kBanner + usage},
+        {{"--version"}, 0, "CELCUT V1.20\n"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> argv = {kCelcut};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(argv.size() > 1 ? argv[1] : "no arguments");
+        RunOutput r = RunCapturingStderr(argv);
+        EXPECT_EQ(r.exit_code, c.exit_code);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
     }
 }
 
-// A run that fails leaves no output behind, or the earlier output unchanged.
+// A run that fails: its exit code, its standard output (the progress lines
+// before the message, which follows them), and what its one line on
+// standard error must hold.
 struct ErrorCase {
     const char *what;
     std::string rsp;
     int error;
+    std::string progress;
+    std::vector<std::string> err;
     std::function<void(const TempDir &)> setup = nullptr;
     std::string rsp_arg = "in.rsp";
     std::string out_arg = "out.shp";
+    std::string limits = ""; // shell commands run before CELCUT, to set limits
 };
 
 Bytes PcxWithHeader(std::function<void(Bytes &)> change) {
@@ -420,9 +443,28 @@ Bytes Animation(bool damaged = false) {
     return file;
 }
 
+// A 64 x 64 picture of noise without colour 0, whose shape does not fit in
+// 512 bytes.
+Picture Noise() {
+    Picture noise{64, 64, Bytes(64 * 64)};
+    uint32_t seed = 99;
+    for (uint8_t &v : noise.pixels) {
+        v = uint8_t(XorShift32(seed) | 1);
+    }
+    return noise;
+}
+
+// Where a diagnostic of line n of in.rsp begins.
+std::string At(int n, const char *kind = "error") {
+    return "CELCUT: in.rsp:" + std::to_string(n) + ": " + kind + ": ";
+}
+
 std::vector<ErrorCase> ErrorCases() {
     auto file = [](const char *name, Bytes data) {
         return [name, data](const TempDir &d) { WriteFile(d / name, data); };
+    };
+    auto shell = [](const std::string &command) {
+        return [command](const TempDir &d) { Shell("cd " + d.path + " && " + command); };
     };
     const Bytes pcx = PcxOf(TestPicture());
     const Bytes shp = ShpSource();
@@ -430,106 +472,456 @@ std::vector<ErrorCase> ErrorCases() {
         return file("t.shp", ShpSource(change));
     };
     auto shp_of = [&](const Bytes &shape) { return file("t.shp", ShapeTable({shape}, {{0, -1}})); };
+    // The header claims 65535 x 65535 pixels; the allocation fails before
+    // the data is looked at.
+    const Bytes huge = PcxWithHeader([](Bytes &b) {
+        PutLE16(b.data() + 8, 65534);
+        PutLE16(b.data() + 10, 65534);
+    });
+#ifdef CELCUT_TEST_ASAN
+    const std::string memory_limit =
+        "export ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=1024";
+#else
+    const std::string memory_limit = "ulimit -v 1048576";
+#endif
+    // Files may grow to 512 bytes: the table's header and the shape of
+    // AllColours fit, its record of 256 colours does not, nor does the
+    // shape of Noise.
+    const std::string file_limit = "trap '' XFSZ; ulimit -f 1";
+    EXPECT_LT(16 + ShapeOf(AllColours(), 0, 0, 15, 15, 0).size(), 512u);
+    const std::string none = "";
+    const std::string one = Progress(1, 1);
+    const char *const not_there = "No such file or directory";
     return {
-        {"unknown ending", "sf=pic.bmp; tc=0", 0},
-        {"blank before ';' stays in the name", "sf=pic.pcx ; tc=0", 0},
-        {"source token never reached", "tc=5; ; sf=pic.pcx", 0},
-        {"missing source", "sf=none.pcx; tc=0", 2},
-        {"missing source of another kind", "sf=none.gif", 2},
-        {"source is a directory", "sf=dir.pcx; tc=0", 2,
-         [](const TempDir &d) { Shell("mkdir " + d / "dir.pcx"); }},
-        {"source is a FIFO", "sf=fifo.pcx; tc=0", 2,
-         [](const TempDir &d) { Shell("mkfifo " + d / "fifo.pcx"); }},
-        {"empty source", "sf=empty.pcx; tc=0", 2, file("empty.pcx", {})},
-        {"source of 2 GB", "sf=big.pcx; tc=0", 2,
-         [](const TempDir &d) { Shell("truncate -s 2147483648 " + d / "big.pcx"); }},
-        {"output directory missing", "sf=pic.pcx; tc=0", 3, nullptr, "in.rsp", "nodir/out.shp"},
-        {"output is a directory", "sf=pic.pcx; tc=0", 3,
-         [](const TempDir &d) { Shell("mkdir " + d / "outdir"); }, "in.rsp", "outdir"},
-        {"response file missing", "", 6, nullptr, "none.rsp"},
-        {"response file is a directory", "", 6,
-         [](const TempDir &d) { Shell("mkdir " + d / "rspdir"); }, "rspdir"},
-        {"corner left of the picture", "sf=pic.pcx; tl=-1,0; br=5,5; tc=0", 8},
-        {"corner right of the picture", "sf=pic.pcx; tl=0,0; br=40,5; tc=0", 8},
-        {"corner below the picture", "sf=pic.pcx; tl=0,0; br=5,30; tc=0", 8},
-        {"corners swapped in x", "sf=pic.pcx; tl=10,10; br=5,20; tc=0", 8},
-        {"corners swapped in y", "sf=pic.pcx; tl=10,10; br=20,5; tc=0", 8},
-        {"top left beyond the picture", "sf=pic.pcx; tl=45,0; br=39,5; tc=0", 8},
-        {"error after shapes were written", "sf=pic.pcx; tl=1,1; br=9,9; tc=0\nsf=pic.pcx; br=99,0",
-         8},
-        {"no keyword", "sf=pic.pcx; tc=0\nsf=pic.pcx; bogus", 9},
-        {"one number for two", "sf=pic.pcx; tl=3", 9},
-        {"number beyond 32 bits", "sf=pic.pcx; tl=2147483648,0; tc=0", 9},
-        {"shape number not a number", "sf=pic.pcx; sn=x; tc=0", 9},
-        {"several frames of a picture", "sf=pic.pcx; fn=1,2; tc=0", 9},
-        {"no transparent colour", "sf=pic.pcx", 10},
-        {"frame below 0", "sf=pic.pcx; fn=-1,1; tc=0", 12},
-        {"frame above 65535", "sf=a.fli; fn=0,65536", 12},
-        {"frame range backwards", "sf=a.fli; fn=5,3", 12},
-        {"header only", "sf=short.pcx; tc=0", 13,
+        {"unknown ending",
+         "sf=pic.bmp; tc=0",
+         0,
+         one,
+         {At(1) + "the source name 'pic.bmp' ends in none of .LBM, .PCX, .GIF, .SHP, .FLI or .FLC",
+          " | sf=pic.bmp; tc=0\n"}},
+        {"blank before ';' stays in the name",
+         "sf=pic.pcx ; tc=0",
+         0,
+         one,
+         {"the source name 'pic.pcx ' ends in a blank, which is part of the name"}},
+        {"source token never reached",
+         "tc=5; ; sf=pic.pcx",
+         0,
+         one,
+         {"no source name was read: the empty directive at column 6 ended the parsing"}},
+        {"missing source",
+         "sf=none.pcx; tc=0",
+         2,
+         one,
+         {At(1) + "cannot open 'none.pcx': " + not_there +
+          ", and the directory '.' holds no name that matches 'none.pcx' without regard to case"}},
+        {"missing source in a directory",
+         "sf=Sub/None.gif",
+         2,
+         one,
+         {"cannot open 'Sub/None.gif': " + std::string(not_there) +
+          ", and the directory 'Sub' holds no name that matches 'None.gif'"},
+         shell("mkdir Sub")},
+        {"missing directory",
+         "sf=nodir/a.pcx; tc=0",
+         2,
+         one,
+         {"the directory 'nodir' cannot be searched for a name that matches 'a.pcx' without "
+          "regard to case: " +
+          std::string(not_there)}},
+        {"source is a directory",
+         "sf=dir.pcx; tc=0",
+         2,
+         one,
+         {"'dir.pcx' is a directory, not a file"},
+         shell("mkdir dir.pcx")},
+        {"source is a FIFO",
+         "sf=fifo.pcx; tc=0",
+         2,
+         one,
+         {"'fifo.pcx' is no regular file"},
+         shell("mkfifo fifo.pcx")},
+        {"empty source",
+         "sf=empty.pcx; tc=0",
+         2,
+         one,
+         {"'empty.pcx' is empty"},
+         file("empty.pcx", {})},
+        {"source of 2 GB",
+         "sf=big.pcx; tc=0",
+         2,
+         one,
+         {"'big.pcx' is 2147483648 bytes long; a source can be at most 2147483647 bytes long"},
+         shell("truncate -s 2147483648 big.pcx")},
+        {"output directory missing",
+         "sf=pic.pcx; tc=0",
+         3,
+         none,
+         {"CELCUT: error: cannot create a temporary file 'nodir/out.shp.XXXXXX' beside the "
+          "output: " +
+          std::string(not_there) + "\n"},
+         nullptr,
+         "in.rsp",
+         "nodir/out.shp"},
+        {"output is a directory",
+         "sf=pic.pcx; tc=0",
+         3,
+         none,
+         {"CELCUT: error: the output 'outdir' is a directory\n"},
+         shell("mkdir outdir"),
+         "in.rsp",
+         "outdir"},
+        {"response file missing",
+         "",
+         6,
+         none,
+         {"CELCUT: error: cannot open the response file 'none.rsp': " + std::string(not_there) +
+          "\n"},
+         nullptr,
+         "none.rsp"},
+        {"response file is a directory",
+         "",
+         6,
+         none,
+         {"CELCUT: error: the response file 'rspdir' is a directory\n"},
+         shell("mkdir rspdir"),
+         "rspdir"},
+        {"corner left of the picture",
+         "sf=pic.pcx; tl=-1,0; br=5,5; tc=0",
+         8,
+         one,
+         {At(1) + "corner tl=-1,0 lies outside the 40 x 30 picture of PCX picture 'pic.pcx' (x 0 "
+                  "to 39, y 0 to 29) | sf=pic.pcx; tl=-1,0; br=5,5; tc=0\n"}},
+        {"corner right of the picture",
+         "sf=pic.pcx; tl=0,0; br=40,5; tc=0",
+         8,
+         one,
+         {"corner br=40,5 lies outside the 40 x 30 picture"}},
+        {"corner below the picture",
+         "sf=pic.pcx; tl=0,0; br=5,30; tc=0",
+         8,
+         one,
+         {"corner br=5,30 lies outside"}},
+        {"corners swapped in x",
+         "sf=pic.pcx; tl=10,10; br=5,20; tc=0",
+         8,
+         one,
+         {"the rectangle tl=10,10 br=5,20 holds no pixels: its bottom-right corner lies left of "
+          "its top-left corner (picture 40 x 30 of PCX picture 'pic.pcx')"}},
+        {"corners swapped in y",
+         "sf=pic.pcx; tl=10,10; br=20,5; tc=0",
+         8,
+         one,
+         {"its bottom-right corner lies above its top-left corner"}},
+        {"top left beyond the picture",
+         "sf=pic.pcx; tl=45,0; br=39,5; tc=0",
+         8,
+         one,
+         {"corner tl=45,0 lies outside the 40 x 30 picture"}},
+        {"error after shapes were written",
+         "// first\nsf=pic.pcx; tl=1,1; br=9,9; tc=0\nsf=pic.pcx; br=99,0",
+         8,
+         Progress(1, 2) + Progress(1, 2) + Progress(2, 2),
+         {At(3) + "corner br=99,0 lies outside", " | sf=pic.pcx; br=99,0\n"}},
+        // The counting pass refuses a line before any output exists.
+        {"no keyword",
+         "sf=pic.pcx; tc=0\nsf=pic.pcx; bogus  \n",
+         9,
+         none,
+         {At(2) + "'bogus' is no directive", " | sf=pic.pcx; bogus  \n"}},
+        {"one number for two",
+         "sf=pic.pcx; tl=3",
+         9,
+         none,
+         {"'tl=3' needs two whole numbers x,y, the comma directly behind the first"}},
+        {"number beyond 32 bits",
+         "sf=pic.pcx; tl=2147483648,0; tc=0",
+         9,
+         none,
+         {"'tl=2147483648,0' holds a number outside -2147483648 to 2147483647"}},
+        {"shape number not a number",
+         "sf=pic.pcx; sn=x; tc=0",
+         9,
+         none,
+         {"'sn=x' needs a whole number"}},
+        {"several frames of a picture",
+         "sf=Pic.pcx; fn=1,2; tc=0",
+         9,
+         none,
+         {"'fn=1,2' asks for 2 frames, but 'Pic.pcx' is no .FLI or .FLC animation"}},
+        {"no transparent colour",
+         "sf=pic.pcx",
+         10,
+         one,
+         {At(1) + "PCX picture 'pic.pcx' needs a transparent colour (tc=n): a PCX picture names "
+                  "no transparent colour of its own | sf=pic.pcx\n"}},
+        {"transparent colour behind an empty directive",
+         "sf=pic.pcx; ; tc=5",
+         10,
+         one,
+         {"needs a transparent colour", "; the empty directive at column 12 ended the parsing of "
+                                        "the line, so nothing behind it was read | "}},
+        {"frame below 0",
+         "sf=pic.pcx; fn=-1,1; tc=0",
+         12,
+         none,
+         {"'fn=-1,1' names frame -1; frame numbers lie between 1 and 65535"}},
+        {"frame above 65535", "sf=a.fli; fn=0,65536", 12, none, {"names frame 65536"}},
+        {"frame range backwards",
+         "sf=a.fli; fn=5,3",
+         12,
+         none,
+         {"'fn=5,3' runs backwards: its last frame 3 lies below its first frame 5"}},
+        {"header only",
+         "sf=short.pcx; tc=0",
+         13,
+         one,
+         {"PCX picture 'short.pcx' (100 bytes) cannot be decoded: the file is shorter than its "
+          "128-byte header"},
          file("short.pcx", Bytes(pcx.begin(), pcx.begin() + 100))},
-        {"no room for the palette", "sf=short.pcx; tc=0", 13,
+        {"no room for the palette",
+         "sf=short.pcx; tc=0",
+         13,
+         one,
+         {"'short.pcx' (700 bytes) cannot be decoded: the file is too short for the 256-colour "
+          "palette"},
          file("short.pcx", Bytes(pcx.begin(), pcx.begin() + 700))},
-        {"truncated data", "sf=cut.pcx; tc=0", 13,
+        {"truncated data",
+         "sf=cut.pcx; tc=0",
+         13,
+         one,
+         {"cannot be decoded: the picture is not one 8-bit plane, or its data ends before the last "
+          "line"},
          file("cut.pcx", Bytes(pcx.begin(), pcx.begin() + 128 + 768 + 20))},
-        {"width 0", "sf=w0.pcx; tc=0", 13,
+        {"width 0",
+         "sf=w0.pcx; tc=0",
+         13,
+         one,
+         {"the header gives a width or height of 0"},
          file("w0.pcx", PcxWithHeader([](Bytes &b) { PutLE16(b.data() + 8, 0xFFFF); }))},
-        {"height 0", "sf=h0.pcx; tc=0", 13,
+        {"height 0",
+         "sf=h0.pcx; tc=0",
+         13,
+         one,
+         {"the header gives a width or height of 0"},
          file("h0.pcx", PcxWithHeader([](Bytes &b) { PutLE16(b.data() + 10, 0xFFFF); }))},
-        {"4 bits per pixel", "sf=bpp.pcx; tc=0", 13,
+        {"4 bits per pixel",
+         "sf=bpp.pcx; tc=0",
+         13,
+         one,
+         {"the picture is not one 8-bit plane"},
          file("bpp.pcx", PcxWithHeader([](Bytes &b) { b[3] = 4; }))},
-        {"PCX bytes named .lbm", "sf=pic.lbm; tc=0", 13, file("pic.lbm", pcx)},
-        {"PCX bytes named .GIF", "sf=pic.GIF; tc=0", 13, file("pic.GIF", pcx)},
-        {"shape number equal to the count", "sf=t.shp; sn=2; tc=0", 5, file("t.shp", shp)},
-        {"shape number -1", "sf=t.shp; sn=-1; tc=0", 5, file("t.shp", shp)},
-        {"shape table without transparent colour", "sf=t.shp; sn=1", 10, file("t.shp", shp)},
-        {"shape table of 7 bytes", "sf=t.shp; tc=0", 13,
+        {"PCX bytes named .lbm",
+         "sf=pic.lbm; tc=0",
+         13,
+         one,
+         {"IFF picture 'pic.lbm' (" + std::to_string(pcx.size()) +
+          " bytes) cannot be decoded: it holds no complete BMHD chunk"},
+         file("pic.lbm", pcx)},
+        {"PCX bytes named .GIF",
+         "sf=pic.GIF; tc=0",
+         13,
+         one,
+         {"GIF picture 'pic.GIF'", "the file ends before its first image descriptor"},
+         file("pic.GIF", pcx)},
+        {"shape number equal to the count",
+         "sf=t.shp; sn=2; tc=0",
+         5,
+         one,
+         {At(1) + "sn=2, but shape table 't.shp' holds 2 entries, sn=0 to sn=1 | "},
+         file("t.shp", shp)},
+        {"shape number -1",
+         "sf=t.shp; sn=-1; tc=0",
+         5,
+         one,
+         {"sn=-1, but shape table 't.shp' holds 2 entries"},
+         file("t.shp", shp)},
+        {"shape table without entries",
+         "sf=t.shp; tc=0",
+         5,
+         one,
+         {"sn=0, but shape table 't.shp' holds no entries"},
+         file("t.shp", ShapeTable({}, {}))},
+        {"shape table without transparent colour",
+         "sf=t.shp; sn=1",
+         10,
+         one,
+         {"shape table 't.shp' needs a transparent colour (tc=n)"},
+         file("t.shp", shp)},
+        {"shape table of 7 bytes",
+         "sf=t.shp; tc=0",
+         13,
+         one,
+         {"shape table 't.shp' (7 bytes) is too short for the 8 bytes of its version and count"},
          file("t.shp", Bytes(shp.begin(), shp.begin() + 7))},
-        {"offset table cut short", "sf=t.shp; sn=1; tc=0", 13,
+        {"offset table cut short",
+         "sf=t.shp; sn=1; tc=0",
+         13,
+         one,
+         {"entry 1 of shape table 't.shp' (20 bytes) is damaged: its offset table of 2 entries "
+          "runs past the end of the file"},
          file("t.shp", Bytes(shp.begin(), shp.begin() + 20))},
-        {"count of 2^32 - 1 and shape number -2", "sf=t.shp; sn=-2; tc=0", 13,
+        {"count of 2^32 - 1 and shape number -2",
+         "sf=t.shp; sn=-2; tc=0",
+         13,
+         one,
+         {"entry -2 of shape table 't.shp'", "its offset table of 4294967295 entries"},
          shp_with([](Bytes &b, size_t, size_t) { PutLE32(b.data() + 4, 0xFFFFFFFF); })},
-        {"shape offset past the end", "sf=t.shp; sn=1; tc=0", 13,
+        {"shape offset past the end",
+         "sf=t.shp; sn=1; tc=0",
+         13,
+         one,
+         {"the shape's header at offset " + std::to_string(shp.size()) + " runs past the end"},
          shp_with([](Bytes &b, size_t, size_t) { PutLE32(b.data() + 16, uint32_t(b.size())); })},
-        {"shape header cut short", "sf=t.shp; sn=1; tc=0", 13,
+        {"shape header cut short",
+         "sf=t.shp; sn=1; tc=0",
+         13,
+         one,
+         {"the shape's header at offset 24 runs past the end of the file"},
          shp_with([](Bytes &b, size_t shape_at, size_t) { b.resize(shape_at + 20); })},
-        {"rows cut short", "sf=t.shp; sn=1; tc=0", 13,
+        {"rows cut short",
+         "sf=t.shp; sn=1; tc=0",
+         13,
+         one,
+         {"the shape's rows run past the end of the file or outside the shape's box"},
          shp_with([](Bytes &b, size_t, size_t record_at) { b.resize(record_at - 3); })},
-        {"rows that overrun their box", "sf=t.shp; sn=1; tc=0", 13,
+        {"rows that overrun their box",
+         "sf=t.shp; sn=1; tc=0",
+         13,
+         one,
+         {"the shape's rows run past the end of the file or outside the shape's box"},
          shp_with([](Bytes &b, size_t shape_at, size_t) {
              PutLE32(b.data() + shape_at + 16, GetLE32(b.data() + shape_at + 16) - 1);
          })},
-        {"colour record past the end", "sf=t.shp; sn=0; tc=0", 13,
+        {"colour record past the end",
+         "sf=t.shp; sn=0; tc=0",
+         13,
+         one,
+         {"its colour record at offset " + std::to_string(shp.size() - 2) + " runs past the end"},
          shp_with(
              [](Bytes &b, size_t, size_t) { PutLE32(b.data() + 12, uint32_t(b.size() - 2)); })},
-        {"colour record longer than the file", "sf=t.shp; sn=0; tc=0", 13,
+        {"colour record longer than the file",
+         "sf=t.shp; sn=0; tc=0",
+         13,
+         one,
+         {"its colour record at offset"},
          shp_with([](Bytes &b, size_t, size_t record_at) { PutLE32(b.data() + record_at, 2); })},
-        {"colour record of 257 colours", "sf=t.shp; sn=0; tc=0", 13,
+        {"colour record of 257 colours",
+         "sf=t.shp; sn=0; tc=0",
+         13,
+         one,
+         {"or holds more than 256 colours"},
          shp_with([](Bytes &b, size_t, size_t record_at) {
              PutLE32(b.data() + record_at, 257);
              b.resize(b.size() + 256 * 4, 1);
          })},
-        {"shape without visible pixels", "sf=t.shp; tc=0", 13,
-         shp_of(ShapeOf(TestPicture(), 19, 0, 21, 3, 0))},
-        {"shape 65536 pixels wide", "sf=t.shp; tc=0", 13, shp_of(ShapeRecord(0, 0, 65535, 0, {0}))},
-        {"shape 65536 pixels high", "sf=t.shp; tc=0", 13,
+        // An empty shape's picture takes the size that its header gives.
+        {"empty shape of width 0",
+         "sf=t.shp; tc=0",
+         13,
+         one,
+         {"shape 0 of shape table 't.shp' has no visible pixels, and its header (min_x 0, min_y "
+          "0, max_x -1, max_y 5) gives a picture size of 0 x 6"},
+         shp_of(ShapeRecord(0, 0, -1, 5))},
+        {"empty shape of height 0",
+         "sf=t.shp; tc=0",
+         13,
+         one,
+         {"gives a picture size of 5 x 0"},
+         shp_of(ShapeRecord(0, 7, 4, 6))},
+        {"shape 65536 pixels wide",
+         "sf=t.shp; tc=0",
+         13,
+         one,
+         {"shape 0 of shape table 't.shp' is 65536 x 1 pixels; a picture can be at most 65535 x "
+          "65535 pixels"},
+         shp_of(ShapeRecord(0, 0, 65535, 0, {0}))},
+        {"shape 65536 pixels high",
+         "sf=t.shp; tc=0",
+         13,
+         one,
+         {"is 1 x 65536 pixels"},
          shp_of(ShapeRecord(0, -65536, 0, -1, Bytes(65536, 0)))},
-        {"shape whose pixels lie 2^31 left of its hot spot", "sf=t.shp; tc=0", 13,
+        {"shape whose pixels lie 2^31 left of its hot spot",
+         "sf=t.shp; tc=0",
+         13,
+         one,
+         {"has pixels 2147483648 pixels from its hot spot"},
          shp_of(ShapeRecord(INT32_MIN, 0, INT32_MIN, 0, {3, 7, 0}))},
         // The kind is taken from the name: a PCX named .fli holds no frames.
-        {"PCX bytes named .fli", "sf=pic.fli; fn=1,1; tc=0", 12, file("pic.fli", pcx)},
-        {"animation shorter than its header", "sf=a.flc; fn=1,1; tc=0", 13,
+        {"PCX bytes named .fli",
+         "sf=pic.fli; fn=1,1; tc=0",
+         12,
+         one,
+         {"fn=1,1 lies outside the 0 frames of FLI animation 'pic.fli' (frames 1 to 0)"},
+         file("pic.fli", pcx)},
+        {"animation shorter than its header",
+         "sf=a.flc; fn=1,1; tc=0",
+         13,
+         one,
+         {"FLC animation 'a.flc' (100 bytes) is too short for the 128-byte FLI/FLC header"},
          file("a.flc", Bytes(100, 0))},
-        {"animation without a frame range", "sf=a.flc; tc=0", 12, file("a.flc", Animation())},
-        {"frame range past the last frame", "sf=a.flc; fn=2,5; tc=0", 12,
+        {"animation without a frame range",
+         "sf=a.flc; tc=0",
+         12,
+         one,
+         {"FLC animation 'a.flc' holds 4 frames, and the line gives no frame range"},
          file("a.flc", Animation())},
-        {"animation without a transparent colour", "sf=a.flc; fn=1,1", 10,
+        {"frame range past the last frame",
+         "sf=a.flc; fn=2,5; tc=0",
+         12,
+         Progress(1, 4),
+         {"fn=2,5 lies outside the 4 frames of FLC animation 'a.flc' (frames 1 to 4)"},
          file("a.flc", Animation())},
-        {"bad frame", "sf=a.flc; fn=1,2; tc=0", 11, file("a.flc", Animation(true))},
+        {"animation without a transparent colour",
+         "sf=a.flc; fn=1,1",
+         10,
+         one,
+         {"FLC animation 'a.flc' needs a transparent colour (tc=n)"},
+         file("a.flc", Animation())},
+        {"bad frame",
+         "sf=a.flc; fn=1,2; tc=0",
+         11,
+         Progress(1, 2),
+         {"frame 2 of the 4 frames of FLC animation 'a.flc' is damaged"},
+         file("a.flc", Animation(true))},
+        {"picture that does not fit in memory",
+         "sf=huge.pcx; tc=0",
+         1,
+         one,
+         {At(1) + "cannot allocate the 65535 x 65535 picture of PCX picture 'huge.pcx' "
+                  "(4294836225 bytes)"},
+         file("huge.pcx", huge),
+         "in.rsp",
+         "out.shp",
+         memory_limit},
+        {"shape that does not fit in the file",
+         "sf=p.pcx; tc=0",
+         4,
+         one,
+         {At(1) + "cannot write to 'out.shp.",
+          "' (the table being built for 'out.shp'): " + std::string(std::strerror(EFBIG))},
+         file("p.pcx", PcxOf(Noise())),
+         "in.rsp",
+         "out.shp",
+         file_limit},
+        // The colour record is written after the last line.
+        {"colour record that does not fit in the file",
+         "sf=p.pcx; tc=256; sc",
+         4,
+         one,
+         {"CELCUT: error: cannot write to 'out.shp."},
+         file("p.pcx", PcxOf(AllColours())),
+         "in.rsp",
+         "out.shp",
+         file_limit},
     };
 }
 
-TEST(Celcut, ErrorsLeaveNoOutput) {
+// Every error prints its message as the last line of standard output, ends
+// with its exit code, writes one line on standard error, and leaves no
+// output behind, or the earlier output unchanged.
+TEST(Celcut, Errors) {
     const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
     for (const ErrorCase &c : ErrorCases()) {
         for (bool with_earlier : {false, true}) {
@@ -549,10 +941,26 @@ TEST(Celcut, ErrorsLeaveNoOutput) {
             }
             const std::vector<std::string> before = ListDir(dir.path);
 
-            RunResult r = ::Run({kCelcut, c.rsp_arg, c.out_arg}, dir.path);
+            std::vector<std::string> argv = {kCelcut, c.rsp_arg, c.out_arg};
+            if (!c.limits.empty()) {
+                argv = {"/bin/sh", "-c",      c.limits + "; exec \"$0\" \"$1\" \"$2\"",
+                        kCelcut,   c.rsp_arg, c.out_arg};
+            }
+            RunOutput r = RunCapturingStderr(argv, dir.path);
             EXPECT_EQ(r.exit_code, c.error + 1);
-            EXPECT_TRUE(r.out.starts_with(kBanner)) << r.out;
-            EXPECT_TRUE(r.out.ends_with(std::string(kMessages[c.error]) + "\n")) << r.out;
+            EXPECT_EQ(r.out, kBanner + c.progress + kMessages[c.error] + "\n");
+            // One line of CELCUT's own tells the error (a sanitizer may
+            // add lines of its own).
+            size_t errors = 0;
+            for (size_t at = 0, end; (end = r.err.find('\n', at)) != std::string::npos;
+                 at = end + 1) {
+                const std::string line = r.err.substr(at, end - at);
+                errors += line.starts_with("CELCUT: ") && line.find(": error: ") != line.npos;
+            }
+            EXPECT_EQ(errors, 1u) << r.err;
+            for (const std::string &part : c.err) {
+                EXPECT_NE(r.err.find(part), std::string::npos) << part << "\nin: " << r.err;
+            }
             EXPECT_EQ(ListDir(dir.path), before);
             if (with_earlier) {
                 EXPECT_EQ(ReadFile(dir / "out.shp"), earlier);
@@ -561,76 +969,81 @@ TEST(Celcut, ErrorsLeaveNoOutput) {
     }
 }
 
-TEST(Celcut, CountingPassReportsBadLinesBeforeAnyOutput) {
-    TempDir dir;
-    WriteFile(dir / "pic.pcx", PcxOf(TestPicture()));
-    RunResult r = Celcut(dir, "sf=pic.pcx; tc=0\nsf=pic.pcx; tc=0; zz\n");
-    EXPECT_EQ(r.exit_code, 10);
-    EXPECT_EQ(r.out, kBanner + kMessages[9] + "\n");
-    EXPECT_FALSE(FileExists(dir / "out.shp"));
-
-    // An error of the compile pass follows the progress lines.
-    r = Celcut(dir, "// first\nsf=pic.pcx; tc=0\nsf=pic.pcx; br=99,0\n");
-    EXPECT_EQ(r.exit_code, 9);
-    EXPECT_EQ(r.out,
-              kBanner + Progress(1, 2) + Progress(1, 2) + Progress(2, 2) + kMessages[8] + "\n");
-}
-
-// Runs CELCUT under a shell that first applies limits.
-RunResult CelcutLimited(const TempDir &dir, const std::string &limits) {
-    return ::Run({"/bin/sh", "-c", limits + "; exec \"$0\" in.rsp out.shp", kCelcut}, dir.path);
-}
-
-TEST(Celcut, PictureThatDoesNotFitInMemory) {
-    TempDir dir;
-    // The header claims 65535 x 65535 pixels; the allocation fails before
-    // the data is looked at.
-    Bytes pcx = PcxWithHeader([](Bytes &b) {
-        PutLE16(b.data() + 8, 65534);
-        PutLE16(b.data() + 10, 65534);
-    });
-    WriteFile(dir / "huge.pcx", pcx);
-    WriteText(dir / "in.rsp", "sf=huge.pcx; tc=0");
-#ifdef CELCUT_TEST_ASAN
-    const std::string limits =
-        "export ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=1024";
-#else
-    const std::string limits = "ulimit -v 1048576";
-#endif
-    RunResult r = CelcutLimited(dir, limits);
-    EXPECT_EQ(r.exit_code, 2);
-    EXPECT_TRUE(r.out.ends_with(std::string(kMessages[1]) + "\n")) << r.out;
-    EXPECT_EQ(ListDir(dir.path), (std::vector<std::string>{"huge.pcx", "in.rsp"}));
-}
-
-TEST(Celcut, WriteFailure) {
-    Picture noise{64, 64, Bytes(64 * 64)};
-    uint32_t seed = 99;
-    for (uint8_t &v : noise.pixels) {
-        v = uint8_t(XorShift32(seed) | 1);
+// A GIF of one pixel of colour 1 on a screen of background colour 0, with a
+// Graphic Control Extension that names colour transparent as transparent,
+// or none when transparent is -1.
+Bytes TinyGif(int32_t transparent) {
+    Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x81, 0, 0};
+    const Bytes colours = TestColours(4);
+    gif.insert(gif.end(), colours.begin(), colours.end());
+    if (transparent >= 0) {
+        gif.insert(gif.end(), {0x21, 0xF9, 4, 1, 0, 0, uint8_t(transparent), 0});
     }
-    const Picture all = AllColours();
-    // The table's header and the shape of all fit in 512 bytes, its record
-    // of 256 colours does not.
-    ASSERT_LT(16 + ShapeOf(all, 0, 0, 15, 15, 0).size(), 512u);
+    // Minimum code size 2: the 3-bit codes clear (4), 1 and end (5).
+    gif.insert(gif.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 4 | 1 << 3 | 1 << 6, 1, 0, 0x3B});
+    return gif;
+}
+
+// Notes on standard error leave the run as it is.
+TEST(Celcut, Notes) {
+    const std::string ignored =
+        "the line is ignored: it holds no source keyword; the source keyword is \"source_file=\" "
+        "or \"sf=\" | ";
     const struct {
         const char *what;
-        const Picture &picture;
-        const char *rsp;
+        std::string rsp;
+        int32_t gif_transparent; // -2: no GIF
+        uint32_t entries;
+        std::vector<std::string> notes; // one line each
     } cases[] = {
-        {"shape", noise, "sf=p.pcx; tc=0"},
-        {"colour record", all, "sf=p.pcx; tc=256; sc"},
+        {"no entries",
+         "// sf=pic.pcx\n\n",
+         -2,
+         0,
+         {"CELCUT: note: the response file 'in.rsp' holds no entries: 'out.shp' is written as a "
+          "table of 0 entries\n"}},
+        {"lines without a source keyword",
+         "// sf=pic.pcx\n\n  ; ;\ntl=0,0; br=5,5\r\nsource_filename=pic.pcx; tc=0 // c\n"
+         "sf=pic.pcx; tc=0\n",
+         -2,
+         1,
+         {At(4, "note") + ignored + "tl=0,0; br=5,5\n",
+          At(5, "note") + ignored + "source_filename=pic.pcx; tc=0 // c\n"}},
+        {"transparent colours outside 0 to 255",
+         "sf=pic.pcx; tc=300; sc\nsf=pic.pcx; tc=-1\nsf=pic.pcx; tc=255\n",
+         -2,
+         3,
+         {At(1, "note") + "'tc=300' lies outside 0 to 255: shapes are cut with colour 44 (its low "
+                          "8 bits) as transparent, but sc compares colours with the whole value "
+                          "300, so it records colour 44 as well | sf=pic.pcx; tc=300; sc\n",
+          At(2, "note") + "'tc=-1' counts as giving no transparent colour: the line cuts with the "
+                          "one in force | "}},
+        {"GIF whose transparent colour is not its background",
+         "sf=t.gif\nsf=t.gif; tl=0,0; br=0,0; hs=1,1\n",
+         2,
+         2,
+         {At(1, "note") + "GIF picture 't.gif' names colour 2 transparent (in its Graphic Control "
+                          "Extension), but it is cut with its background colour 0; write tc=2 to "
+                          "cut with the transparent one | sf=t.gif\n"}},
+        {"GIF cut with a transparent colour given", "sf=t.gif; tc=2", 2, 1, {}},
+        {"GIF whose transparent colour is its background", "sf=t.gif", 0, 1, {}},
+        {"GIF without a transparent colour", "sf=t.gif", -1, 1, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        WriteFile(dir / "p.pcx", PcxOf(c.picture));
+        WriteFile(dir / "pic.pcx", PcxOf(TestPicture()));
+        if (c.gif_transparent >= -1) {
+            WriteFile(dir / "t.gif", TinyGif(c.gif_transparent));
+        }
         WriteText(dir / "in.rsp", c.rsp);
-        // Files may grow to 512 bytes.
-        RunResult r = CelcutLimited(dir, "trap '' XFSZ; ulimit -f 1");
-        EXPECT_EQ(r.exit_code, 5);
-        EXPECT_TRUE(r.out.ends_with(std::string(kMessages[4]) + "\n")) << r.out;
-        EXPECT_EQ(ListDir(dir.path), (std::vector<std::string>{"in.rsp", "p.pcx"}));
+        RunOutput r = RunCapturingStderr({kCelcut, "in.rsp", "out.shp"}, dir.path);
+        EXPECT_EQ(r.exit_code, 0) << r.out;
+        EXPECT_TRUE(r.out.ends_with(Finished(c.entries, c.entries))) << r.out;
+        EXPECT_EQ(size_t(std::count(r.err.begin(), r.err.end(), '\n')), c.notes.size()) << r.err;
+        for (const std::string &n : c.notes) {
+            EXPECT_NE(r.err.find(n), std::string::npos) << n << "\nin: " << r.err;
+        }
     }
 }
 
@@ -868,6 +1281,62 @@ TEST(CelcutShapeSource, RoundTripThroughATable) {
     EXPECT_EQ(ReadFile(dir / "out.shp"), ShapeTable(expected, {{0, 4}, {1, 4}, {2, 4}, {3, 4}}));
     // The first shape fills its rectangle, so it comes back byte for byte.
     EXPECT_EQ(expected[0], shapes[0]);
+}
+
+// A table that CELCUT wrote, empty shapes included, compiles again from its
+// own shapes into the same bytes, when every shape was cut from its visible
+// box: each entry taken with its own hot spot and the same transparent
+// colour gives the same shape, and the colour record the same colours.
+TEST(CelcutShapeSource, TableWithAnEmptyShapeCompilesAgainFromItsShapes) {
+    TempDir dir;
+    WriteFile(dir / "pic.pcx", PcxOf(TestPicture()));
+    const struct {
+        std::array<int32_t, 4> rect;
+        int32_t hx, hy;
+    } cuts[] = {
+        {{4, 5, 17, 11}, 3, 2},     // the block, which fills its rectangle
+        {{19, 0, 21, 2}, 1, -2},    // nothing but colour 0: an empty shape
+        {{22, 14, 39, 29}, -5, 40}, // noise, with holes of colour 0
+        {{0, 20, 14, 20}, -2, 5},   // the band
+    };
+    std::string first_rsp, second_rsp;
+    for (size_t i = 0; i < std::size(cuts); i++) {
+        const auto &c = cuts[i];
+        const auto [x0, y0, x1, y1] = c.rect;
+        const std::string hs = "; hs=" + std::to_string(c.hx) + "," + std::to_string(c.hy);
+        first_rsp += "sf=pic.pcx; tl=" + std::to_string(x0) + "," + std::to_string(y0) +
+                     "; br=" + std::to_string(x1) + "," + std::to_string(y1) + hs + "; tc=0; sc\n";
+        second_rsp += "sf=first.shp; sn=" + std::to_string(i) + hs + "; tc=0; sc\n";
+    }
+    RunResult r = Celcut(dir, first_rsp);
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    ASSERT_EQ(std::rename((dir / "out.shp").c_str(), (dir / "first.shp").c_str()), 0);
+    const Bytes first = ReadFile(dir / "first.shp");
+    auto image = HeapCopy(first);
+    ASSERT_EQ(RAS_shape_count(image.get()), 4u);
+    for (int32_t n = 0; n < 4; n++) {
+        // Every rectangle is its shape's box; the empty one is 3 x 3, the
+        // size that the empty shape's header gives.
+        const auto [x0, y0, x1, y1] = cuts[n].rect;
+        EXPECT_EQ(RAS_shape_bounds(image.get(), n), uint32_t(x1 - x0) << 16 | uint32_t(y1 - y0));
+        if (n != 1) {
+            EXPECT_EQ(RAS_shape_resolution(image.get(), n),
+                      uint32_t(x1 - x0 + 1) << 16 | uint32_t(y1 - y0 + 1));
+        }
+    }
+    EXPECT_EQ(RAS_shape_resolution(image.get(), 1), 3u << 16 | 3);
+
+    r = Celcut(dir, second_rsp);
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(ReadFile(dir / "out.shp"), first);
+
+    // The empty shape's picture is wiped to the transparent colour: cut
+    // again with another colour as transparent, it is a 3 x 3 block.
+    r = Celcut(dir, "sf=first.shp; sn=1; tc=9\nsf=first.shp; sn=1; tc=8\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const Picture wiped{3, 3, Bytes(9, 9)};
+    EXPECT_EQ(ReadFile(dir / "out.shp"),
+              TableOf({ShapeOf(wiped, 0, 0, 2, 2, 9), ShapeOf(wiped, 0, 0, 2, 2, 8)}, {0, 1}));
 }
 
 TEST(CelcutShapeSource, ShapeWithoutColourRecordKeepsThePalette) {

@@ -574,6 +574,52 @@ TEST(GifResolutionAndPalette, TablesAndDescriptor) {
     }
 }
 
+TEST(GifTransparent, GraphicControlBeforeTheImage) {
+    // A graphic control extension: flags (bit 0: transparent index given),
+    // a delay, the index.
+    auto control = [](uint8_t flags, uint8_t index) {
+        return Bytes{0x21, 0xF9, 4, flags, 10, 0, index, 0};
+    };
+    const Bytes comment = {0x21, 0xFE, 2, 'h', 'i', 0};
+    const struct {
+        const char *name;
+        Bytes extensions;
+        int32_t transparent;
+    } cases[] = {
+        {"none", comment, -1},
+        {"index given", Cat({comment, control(0x09, 77)}), 77},
+        {"index not given", control(0x08, 77), -1},
+        {"the last one before the image counts", Cat({control(1, 3), comment, control(1, 200)}),
+         200},
+        {"a later one without an index", Cat({control(1, 3), control(0, 3)}), -1},
+        {"block too short for the index", {0x21, 0xF9, 2, 1, 0, 0}, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        GifLayout s;
+        s.width = 4;
+        s.height = 2;
+        s.global_bits = 2;
+        s.m = 2;
+        s.background = 1;
+        s.extensions = c.extensions;
+        s.data = LzwEncode(Bytes(8, 2), 2);
+        const Bytes f = BuildGif(s);
+        auto image = HeapCopy(f);
+        EXPECT_EQ(RAS_GIF_transparent(image.get(), int32_t(f.size())), c.transparent);
+        EXPECT_EQ(Decode(f, 4, 2).result, 1); // the draw still gives the background
+        // Every prefix is read within its length: it gives the index once
+        // the image descriptor is complete, and -1 before.
+        const size_t descriptor_end = 13 + 12 + c.extensions.size() + 10;
+        for (size_t n = 0; n < f.size(); n++) {
+            auto prefix = HeapCopy(f, n);
+            ASSERT_EQ(RAS_GIF_transparent(prefix.get(), int32_t(n)),
+                      n >= descriptor_end ? c.transparent : -1)
+                << n;
+        }
+    }
+}
+
 // Third-party files ------------------------------------------------------
 
 // A PPM of the picture, colour i being (i * 37, i * 91 + 5, 255 - i * 13)

@@ -2,6 +2,7 @@
 #include "celcut.h"
 #include "test_support.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -25,10 +26,11 @@ RSP_ENTRY FreshEntry() {
     return e;
 }
 
-int32_t Parse(const std::string &text, RSP_ENTRY *entry, char *as_written = nullptr) {
+int32_t Parse(const std::string &text, RSP_ENTRY *entry, char *as_written = nullptr,
+              RSP_DETAIL *detail = nullptr) {
     std::vector<char> line(text.begin(), text.end());
     line.push_back('\0');
-    return parse_rsp_entry(line.data(), entry, as_written);
+    return parse_rsp_entry(line.data(), entry, as_written, detail);
 }
 
 void ExpectFields(const RSP_ENTRY &e, const Fields &f) {
@@ -124,22 +126,30 @@ TEST(RspParse, EntryLines) {
 }
 
 TEST(RspParse, LinesWithoutSourceLeaveTheRecordUntouched) {
-    const char *lines[] = {
-        "",
-        "\n",
-        "   ",
-        "// sf=a.pcx",
-        "tl=0,0; br=5,5",
-        "source_filename=a.pcx; tc=0",
-        "s f=a.pcx",
-        "bogus; tl=3",
+    const struct {
+        const char *line;
+        int32_t stray; // text besides blanks and ";" before the comment
+    } cases[] = {
+        {"", 0},
+        {"\n", 0},
+        {"   ", 0},
+        {" ;; \t;\n", 0},
+        {"// sf=a.pcx", 0},
+        {"  // tl=0,0", 0},
+        {"tl=0,0; br=5,5", 1},
+        {"source_filename=a.pcx; tc=0", 1},
+        {"s f=a.pcx", 1},
+        {"bogus; tl=3", 1},
     };
-    for (const char *line : lines) {
-        SCOPED_TRACE(line);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
         RSP_ENTRY e = FreshEntry();
         const RSP_ENTRY before = e;
-        EXPECT_EQ(Parse(line, &e), 0);
+        RSP_DETAIL d;
+        EXPECT_EQ(Parse(c.line, &e, nullptr, &d), 0);
         EXPECT_EQ(std::memcmp(&e, &before, sizeof e), 0);
+        EXPECT_EQ(d.stray, c.stray);
+        EXPECT_EQ(d.problem, RSP_PROBLEM_NONE);
     }
 }
 
@@ -147,31 +157,70 @@ TEST(RspParse, RefusedLines) {
     const struct {
         const char *line;
         int32_t code;
+        int32_t problem;
+        const char *token; // the token named, from its first non-blank
     } cases[] = {
-        {"sf=a.pcx; bogus", RSP_INVALID_DIRECTIVE},
-        {"sf=a.pcx; tl=3", RSP_INVALID_DIRECTIVE},
-        {"sf=a.pcx; tl=3 ,4", RSP_INVALID_DIRECTIVE},
-        {"sf=a.pcx; tl=3,", RSP_INVALID_DIRECTIVE},
-        {"sf=a.pcx; hs=- 3,4", RSP_INVALID_DIRECTIVE},
-        {"sf=a.pcx; br=2147483648,0", RSP_INVALID_DIRECTIVE},
-        {"sf=a.pcx; br=0,-2147483649", RSP_INVALID_DIRECTIVE},
-        {"sf=a.pcx; sn=x", RSP_INVALID_DIRECTIVE},
-        {"sf=a.pcx; sn=2147483648", RSP_INVALID_DIRECTIVE},
-        {"sf=a.pcx; fn=1", RSP_INVALID_DIRECTIVE},
+        {"sf=a.pcx; bogus", RSP_INVALID_DIRECTIVE, RSP_PROBLEM_NO_KEYWORD, "bogus"},
+        {"sf=a.pcx;  bogus ;tc=1", RSP_INVALID_DIRECTIVE, RSP_PROBLEM_NO_KEYWORD, "bogus "},
+        {"sf=a.pcx; tl=3", RSP_INVALID_DIRECTIVE, RSP_PROBLEM_NEEDS_PAIR, "tl=3"},
+        {"sf=a.pcx; tl=3 ,4", RSP_INVALID_DIRECTIVE, RSP_PROBLEM_NEEDS_PAIR, "tl=3 ,4"},
+        {"sf=a.pcx; tl=3,", RSP_INVALID_DIRECTIVE, RSP_PROBLEM_NEEDS_PAIR, "tl=3,"},
+        {"sf=a.pcx; hs=- 3,4", RSP_INVALID_DIRECTIVE, RSP_PROBLEM_NEEDS_PAIR, "hs=- 3,4"},
+        {"sf=a.pcx; br=2147483648,0", RSP_INVALID_DIRECTIVE, RSP_PROBLEM_OUT_OF_RANGE,
+         "br=2147483648,0"},
+        {"sf=a.pcx; br=0,-2147483649", RSP_INVALID_DIRECTIVE, RSP_PROBLEM_OUT_OF_RANGE,
+         "br=0,-2147483649"},
+        {"sf=a.pcx; sn=x", RSP_INVALID_DIRECTIVE, RSP_PROBLEM_NEEDS_NUMBER, "sn=x"},
+        {"sf=a.pcx; sn=2147483648", RSP_INVALID_DIRECTIVE, RSP_PROBLEM_OUT_OF_RANGE,
+         "sn=2147483648"},
+        {"sf=a.pcx; fn=1", RSP_INVALID_DIRECTIVE, RSP_PROBLEM_NEEDS_PAIR, "fn=1"},
         // Several frames are for animations only.
-        {"sf=a.pcx; fn=1,2", RSP_INVALID_DIRECTIVE},
-        {"fn=1,2; ; sf=a.fli", RSP_INVALID_DIRECTIVE},
+        {"sf=a.pcx; fn=1,2", RSP_INVALID_DIRECTIVE, RSP_PROBLEM_NOT_ANIMATION, "fn=1,2"},
+        {"fn=1,2; ; sf=a.fli", RSP_INVALID_DIRECTIVE, RSP_PROBLEM_NOT_ANIMATION, "fn=1,2"},
         // Frame numbers outside 0..65535, or a range that runs backwards by
-        // more than one.
-        {"sf=a.fli; fn=-1,1", RSP_BAD_FRAME_RANGE},
-        {"sf=a.fli; fn=1,65536", RSP_BAD_FRAME_RANGE},
-        {"sf=a.pcx; fn=70000,1", RSP_BAD_FRAME_RANGE},
-        {"sf=a.fli; fn=5,3", RSP_BAD_FRAME_RANGE},
+        // more than one; the last frame-range token is named.
+        {"sf=a.fli; fn=-1,1", RSP_BAD_FRAME_RANGE, RSP_PROBLEM_FRAME_NUMBER, "fn=-1,1"},
+        {"sf=a.fli; fn=1,65536", RSP_BAD_FRAME_RANGE, RSP_PROBLEM_FRAME_NUMBER, "fn=1,65536"},
+        {"sf=a.pcx; fn=70000,1", RSP_BAD_FRAME_RANGE, RSP_PROBLEM_FRAME_NUMBER, "fn=70000,1"},
+        {"sf=a.fli; fn=1,1; FN=5,3", RSP_BAD_FRAME_RANGE, RSP_PROBLEM_FRAMES_BACKWARD, "FN=5,3"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
         RSP_ENTRY e = FreshEntry();
-        EXPECT_EQ(Parse(c.line, &e), c.code);
+        RSP_DETAIL d;
+        EXPECT_EQ(Parse(c.line, &e, nullptr, &d), c.code);
+        EXPECT_EQ(d.problem, c.problem);
+        ASSERT_GE(d.token, 0);
+        ASSERT_LE(size_t(d.token) + size_t(d.token_length), std::strlen(c.line));
+        EXPECT_EQ(std::string(c.line + d.token, size_t(d.token_length)), c.token);
+    }
+}
+
+TEST(RspParse, DetailOfEntryLines) {
+    const struct {
+        const char *line;
+        int32_t stop;   // where the token of white space begins, or -1
+        const char *tc; // the last transparent-colour token, or null
+    } cases[] = {
+        {"sf=a.pcx", -1, nullptr},
+        {"sf=a.pcx; tc=300 ;TC=-1\n", -1, "TC=-1"},
+        {"sf=a.pcx; tc=5;  ; tc=6", 15, "tc=5"},
+        {"tc=5; \t; sf=a.pcx", 5, "tc=5"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        RSP_ENTRY e = FreshEntry();
+        RSP_DETAIL d;
+        EXPECT_EQ(Parse(c.line, &e, nullptr, &d), 1);
+        EXPECT_EQ(d.problem, RSP_PROBLEM_NONE);
+        EXPECT_EQ(d.stray, 0);
+        EXPECT_EQ(d.stop, c.stop);
+        if (!c.tc) {
+            EXPECT_EQ(d.tc_token, -1);
+        } else {
+            ASSERT_GE(d.tc_token, 0);
+            EXPECT_EQ(std::string(c.line + d.tc_token, size_t(d.tc_length)), c.tc);
+        }
     }
 }
 
@@ -237,6 +286,7 @@ std::vector<std::string> ReadLines(const std::string &data) {
     while (rsp_read_line(&memory, line)) {
         from_memory.emplace_back(line);
     }
+    EXPECT_EQ(memory.line_feeds, size_t(std::count(data.begin(), data.end(), '\n')));
     FILE *f = std::tmpfile();
     std::fwrite(data.data(), 1, data.size(), f);
     std::rewind(f);
@@ -279,9 +329,11 @@ TEST(RspReadLine, SecondPartOfALongLineIsAnEntryOfItsOwn) {
     RSP_ENTRY e = FreshEntry();
     ASSERT_TRUE(rsp_read_line(&reader, line));
     EXPECT_EQ(parse_rsp_entry(line, &e), 0);
+    EXPECT_EQ(reader.line_feeds, 0u); // both parts are on line 1
     ASSERT_TRUE(rsp_read_line(&reader, line));
     EXPECT_EQ(parse_rsp_entry(line, &e), 1);
     ExpectFields(e, {.name = "b.pcx", .tc = 9});
+    EXPECT_EQ(reader.line_feeds, 1u);
     EXPECT_FALSE(rsp_read_line(&reader, line));
 }
 

@@ -248,3 +248,81 @@ std::string Describe(const SimScreen &s) {
                   s.blanked ? "blanked " : "", s.width, s.height, s.pitch, s.start);
     return text;
 }
+
+// Processes, both output streams ----------------------------------------------
+
+#include <cerrno>
+#include <poll.h>
+
+RunOutput RunCapturingStderr(const std::vector<std::string> &argv, const std::string &cwd) {
+    int out_fds[2], err_fds[2];
+    if (pipe(out_fds) != 0) {
+        return {-1, "", ""};
+    }
+    if (pipe(err_fds) != 0) {
+        close(out_fds[0]);
+        close(out_fds[1]);
+        return {-1, "", ""};
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out_fds[1], 1);
+        dup2(err_fds[1], 2);
+        for (int fd : {out_fds[0], out_fds[1], err_fds[0], err_fds[1]}) {
+            close(fd);
+        }
+        int null_fd = open("/dev/null", O_RDONLY);
+        dup2(null_fd, 0);
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
+            _exit(127);
+        }
+        std::vector<char *> args;
+        for (const std::string &a : argv) {
+            args.push_back(const_cast<char *>(a.c_str()));
+        }
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(out_fds[1]);
+    close(err_fds[1]);
+    RunOutput result{-1, "", ""};
+    // Both pipes are drained together, so that a child that fills one of
+    // them never waits for the other to be read.
+    pollfd fds[2] = {{out_fds[0], POLLIN, 0}, {err_fds[0], POLLIN, 0}};
+    std::string *texts[2] = {&result.out, &result.err};
+    int open_pipes = 2;
+    while (open_pipes > 0) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        for (int i = 0; i < 2; i++) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
+                continue;
+            }
+            char buf[4096];
+            const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                texts[i]->append(buf, size_t(n));
+            } else if (n == 0 || errno != EINTR) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                open_pipes--;
+            }
+        }
+    }
+    for (const pollfd &p : fds) {
+        if (p.fd >= 0) {
+            close(p.fd);
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) {
+        result.exit_code = WEXITSTATUS(status);
+    }
+    return result;
+}

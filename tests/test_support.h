@@ -145,3 +145,13 @@ void Out(uint16_t port, uint8_t index, uint8_t value);
 // Short text forms of the simulator's state, so that a failure shows it.
 std::string Describe(const SimWindowMap &m);
 std::string Describe(const SimScreen &s);
+
+// Processes, both output streams ----------------------------------------------
+
+// Like Run, but captures standard error as well.
+struct RunOutput {
+    int exit_code;
+    std::string out;
+    std::string err;
+};
+RunOutput RunCapturingStderr(const std::vector<std::string> &argv, const std::string &cwd = "");

@@ -13,6 +13,13 @@
 // The table is built in a temporary file beside the output and renamed over
 // it only when the run succeeds, so a failed run leaves no partial file and
 // an earlier output file stays as it was.
+//
+// Standard output carries the progress lines and the numbered message of an
+// error. Standard error tells the rest, one line each: for an error where it
+// happened and why, and notes about lines that are probably not what their
+// writer meant although the run goes on (a line ignored for want of a source
+// directive, a transparent colour outside 0 to 255, a GIF whose own
+// transparent colour is not the one it is cut with).
 #include "celcut.h"
 #include "byte_order.h"
 #include "colors.h"
@@ -21,6 +28,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,7 +81,7 @@ const char *const usage_text =
     "       outfile = Quadrel standard binary shape table file\n"
     "\n"
     "Response file directives (* = optional):\n"
-    "   source_file=xxx ........ .PCX|LBM|GIF|FLI|FLC or .SHP file ('sf')\n"
+    "   source_filename=xxx .... .PCX|LBM|GIF|FLI|FLC or .SHP file ('sf')\n"
     " * shape_number=n ......... Shape # in .SHP source image      ('sn')\n"
     " * frame_number=f,l ........Frame # range in .FLI or .FLC     ('fn')\n"
     "   top_left=x,y ........... Upper-left corner of image area   ('tl')\n"
@@ -87,6 +95,8 @@ const char *const usage_text =
     "       sf=frotz.pcx;  tl=0,0; br=20,20; tc=255;   hs=10,10\n"
     "       sf=ozmoo.gif;  tl=5,5; br=80,80; tc=128;\n"
     "       sf=rezrov.shp; sn=69;  tl=15,35; br=80,80; tc=128;\n";
+
+const char banner[] = "CELCUT V1.20";
 
 const char shape_version[4] = {'1', '.', '1', '0'};
 
@@ -142,8 +152,79 @@ int32_t bkgnd;
 COLOR_GROUP color_group;
 uint8_t new_palette[PALETTE_BYTES];
 
-[[noreturn]] void fail(int32_t n) {
+// The response-file line being worked on, for diagnostics: its number (0
+// while no line is: before the first, between the passes and at the end),
+// its text as read, and what the parser found in it.
+uint32_t line_number;
+char line_text[RSP_LINE_SIZE];
+RSP_DETAIL line_detail;
+
+// Diagnostics ----------------------------------------------------------------
+
+// text (its first n bytes at most) as a diagnostic shows it: control
+// characters escaped, and no more than 1024 bytes of it. The result lives
+// in one of four buffers used in turn, so one diagnostic can show four texts.
+const char *shown(const char *text, size_t n = SIZE_MAX) {
+    constexpr size_t limit = 1024;
+    static char buffers[4][4 * limit + 4];
+    static uint32_t next;
+    char *out = buffers[next++ % 4];
+    size_t o = 0, i = 0;
+    for (; i < n && text[i] && i < limit; i++) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const char *escape = c == '\t' ? "\\t" : c == '\r' ? "\\r" : c == '\n' ? "\\n" : nullptr;
+        if (escape) {
+            std::memcpy(out + o, escape, 2);
+            o += 2;
+        } else if (c < 0x20 || c == 0x7F) {
+            std::snprintf(out + o, 5, "\\x%02X", c);
+            o += 4;
+        } else {
+            out[o++] = char(c);
+        }
+    }
+    if (i < n && text[i]) {
+        std::memcpy(out + o, "...", 3);
+        o += 3;
+    }
+    out[o] = '\0';
+    return out;
+}
+
+// One line on standard error: "CELCUT: file:line: kind: what | line text"
+// while a line is worked on, else "CELCUT: kind: what".
+void report(const char *kind, const char *format, va_list args) {
+    char what[8192];
+    std::vsnprintf(what, sizeof what, format, args);
+    if (line_number > 0) {
+        size_t n = std::strlen(line_text);
+        if (n > 0 && line_text[n - 1] == '\n') {
+            n--;
+        }
+        std::fprintf(stderr, "CELCUT: %s:%u: %s: %s | %s\n", shown(rsp_name), line_number, kind,
+                     what, shown(line_text, n));
+    } else {
+        std::fprintf(stderr, "CELCUT: %s: %s\n", kind, what);
+    }
+}
+
+// A note on standard error; the run goes on.
+[[gnu::format(printf, 1, 2)]] void note(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    report("note", format, args);
+    va_end(args);
+}
+
+// Ends the run with error n: its message on standard output, what happened
+// (format and the values after it) on standard error.
+[[noreturn, gnu::format(printf, 2, 3)]] void fail(int32_t n, const char *format, ...) {
     std::printf("%s\n", error_messages[n]);
+    std::fflush(stdout);
+    va_list args;
+    va_start(args, format);
+    report("error", format, args);
+    va_end(args);
     if (rsp_file) {
         std::fclose(rsp_file);
         rsp_file = nullptr;
@@ -160,11 +241,22 @@ uint8_t new_palette[PALETTE_BYTES];
 
 // Output ---------------------------------------------------------------------
 
+// The file being written, for diagnostics: the temporary file and the output
+// it becomes.
+const char *output_label() {
+    static char label[3 * 4100];
+    std::snprintf(label, sizeof label, "'%s' (the table being built for '%s')", shown(temp_name),
+                  shown(out_name));
+    return label;
+}
+
 // The position of the next byte written to the output, as a table offset.
 // Offsets are 32 bits wide, so a table cannot grow beyond 4 GB.
 uint32_t output_offset() {
     if (output_position > UINT32_MAX) {
-        fail(ERR_WRITE_OUTPUT);
+        fail(ERR_WRITE_OUTPUT,
+             "%s would grow beyond 4 GB, more than the table's 32-bit offsets can address",
+             output_label());
     }
     return uint32_t(output_position);
 }
@@ -173,7 +265,7 @@ uint32_t output_offset() {
 // is noticed at once.
 void write_output(const uint8_t *data, size_t n) {
     if (std::fwrite(data, 1, n, outfile) != n || std::fflush(outfile) != 0) {
-        fail(ERR_WRITE_OUTPUT);
+        fail(ERR_WRITE_OUTPUT, "cannot write to %s: %s", output_label(), std::strerror(errno));
     }
     output_position += n;
 }
@@ -234,17 +326,21 @@ void check_palette_and_store_colors() {
 // Opens a source for reading: by its name as written or, when no file of that
 // name exists, by the entry of its directory whose name equals the last
 // component without regard to case (the lowest such name in byte order when
-// several do). Never blocks on a FIFO. Result: a descriptor or -1.
+// several do). Never blocks on a FIFO. Result: a descriptor; a source that
+// cannot be opened is error 2.
 int open_source(const char *name) {
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
     int fd = open(name, flags);
-    if (fd >= 0 || errno != ENOENT) {
+    if (fd >= 0) {
         return fd;
+    }
+    if (errno != ENOENT) {
+        fail(ERR_OPEN_INPUT, "cannot open '%s': %s", shown(name), std::strerror(errno));
     }
     const char *slash = std::strrchr(name, '/');
     const char *base = slash ? slash + 1 : name;
     if (!*base) {
-        return -1;
+        fail(ERR_OPEN_INPUT, "cannot open '%s': %s", shown(name), std::strerror(ENOENT));
     }
     char dir[PATH_MAX];
     if (!slash) {
@@ -254,14 +350,17 @@ int open_source(const char *name) {
     } else {
         size_t n = size_t(slash - name);
         if (n >= sizeof dir) {
-            return -1;
+            fail(ERR_OPEN_INPUT, "cannot open '%s': %s", shown(name), std::strerror(ENAMETOOLONG));
         }
         std::memcpy(dir, name, n);
         dir[n] = '\0';
     }
     DIR *d = opendir(dir);
     if (!d) {
-        return -1;
+        fail(ERR_OPEN_INPUT,
+             "cannot open '%s': %s, and the directory '%s' cannot be searched for a name that "
+             "matches '%s' without regard to case: %s",
+             shown(name), std::strerror(ENOENT), shown(dir), shown(base), std::strerror(errno));
     }
     char best[NAME_MAX + 1] = "";
     while (const dirent *e = readdir(d)) {
@@ -271,39 +370,62 @@ int open_source(const char *name) {
     }
     closedir(d);
     if (!best[0]) {
-        return -1;
+        fail(ERR_OPEN_INPUT,
+             "cannot open '%s': %s, and the directory '%s' holds no name that matches '%s' "
+             "without regard to case",
+             shown(name), std::strerror(ENOENT), shown(dir), shown(base));
     }
     char path[PATH_MAX];
     if (std::snprintf(path, sizeof path, "%s/%s", dir, best) >= int(sizeof path)) {
-        return -1;
+        fail(ERR_OPEN_INPUT, "cannot open '%s/%s': %s", shown(dir), shown(best),
+             std::strerror(ENAMETOOLONG));
     }
-    return open(path, flags);
+    fd = open(path, flags);
+    if (fd < 0) {
+        fail(ERR_OPEN_INPUT, "cannot open '%s', the match of '%s' without regard to case: %s",
+             shown(path), shown(name), std::strerror(errno));
+    }
+    return fd;
 }
 
 // Reads a whole regular file of 1 to INT32_MAX bytes into a new allocation
-// and sets file_length. Result: the allocation, or null on any failure.
+// and sets file_length. Result: the allocation; any failure is error 2.
 uint8_t *load_file(const char *name) {
     int fd = open_source(name);
-    if (fd < 0) {
-        return nullptr;
-    }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > INT32_MAX) {
-        close(fd);
-        return nullptr;
+    if (fstat(fd, &st) != 0) {
+        fail(ERR_OPEN_INPUT, "cannot read '%s': %s", shown(name), std::strerror(errno));
+    }
+    if (S_ISDIR(st.st_mode)) {
+        fail(ERR_OPEN_INPUT, "'%s' is a directory, not a file", shown(name));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        fail(ERR_OPEN_INPUT, "'%s' is no regular file (a FIFO, device or socket)", shown(name));
+    }
+    if (st.st_size <= 0) {
+        fail(ERR_OPEN_INPUT, "'%s' is empty", shown(name));
+    }
+    if (st.st_size > INT32_MAX) {
+        fail(ERR_OPEN_INPUT, "'%s' is %lld bytes long; a source can be at most %d bytes long",
+             shown(name), static_cast<long long>(st.st_size), INT32_MAX);
     }
     const size_t length = size_t(st.st_size);
     uint8_t *image = static_cast<uint8_t *>(std::malloc(length));
+    if (!image) {
+        fail(ERR_OPEN_INPUT, "cannot hold the %zu bytes of '%s' in memory", length, shown(name));
+    }
     size_t got = 0;
-    while (image && got < length) {
+    while (got < length) {
         ssize_t r = read(fd, image + got, length - got);
         if (r < 0 && errno == EINTR) {
             continue;
         }
-        if (r <= 0) {
-            std::free(image);
-            image = nullptr;
-            break;
+        if (r < 0) {
+            fail(ERR_OPEN_INPUT, "cannot read '%s': %s", shown(name), std::strerror(errno));
+        }
+        if (r == 0) {
+            fail(ERR_OPEN_INPUT, "'%s' ended after %zu of its %zu bytes while it was read",
+                 shown(name), got, length);
         }
         got += size_t(r);
     }
@@ -312,25 +434,113 @@ uint8_t *load_file(const char *name) {
     return image;
 }
 
+// The kind of a source, for diagnostics.
+const char *kind_name(int32_t type) {
+    switch (type) {
+    case SOURCE_LBM:
+        return "IFF picture";
+    case SOURCE_PCX:
+        return "PCX picture";
+    case SOURCE_GIF:
+        return "GIF picture";
+    case SOURCE_SHP:
+        return "shape table";
+    case SOURCE_FLI:
+        return "FLI animation";
+    case SOURCE_FLC:
+        return "FLC animation";
+    default:
+        return "source";
+    }
+}
+
+// The source in hand, for diagnostics: its kind and its name as the current
+// line writes it, and for a shape table the shape.
+const char *source_label() {
+    static char label[4200];
+    if (fpic_type == SOURCE_SHP) {
+        std::snprintf(label, sizeof label, "shape %d of shape table '%s'", picture_shape_number,
+                      shown(source_as_written));
+    } else {
+        std::snprintf(label, sizeof label, "%s '%s'", kind_name(fpic_type),
+                      shown(source_as_written));
+    }
+    return label;
+}
+
+// What the end of error 10's diagnostic adds when a token of white space
+// ended the parsing of the line before a transparent colour could be read.
+const char *stop_remark() {
+    static char remark[128];
+    remark[0] = '\0';
+    if (line_detail.stop >= 0) {
+        std::snprintf(remark, sizeof remark,
+                      "; the empty directive at column %d ended the parsing of the line, so "
+                      "nothing behind it was read",
+                      line_detail.stop + 1);
+    }
+    return remark;
+}
+
+[[noreturn]] void fail_no_transparent(const char *why) {
+    fail(ERR_NO_TRANSPARENT, "%s '%s' needs a transparent colour (tc=n): %s%s",
+         kind_name(fpic_type), shown(source_as_written), why, stop_remark());
+}
+
 // Allocates the zero-filled picture of the given size and sets up the window
 // and the pane over all of it.
 void allocate_picture(uint32_t width, uint32_t height) {
-    picture = static_cast<uint8_t *>(std::calloc(size_t(width) * size_t(height), 1));
+    const size_t bytes = size_t(width) * size_t(height);
+    picture = static_cast<uint8_t *>(std::calloc(bytes, 1));
     if (!picture) {
-        fail(ERR_NO_MEMORY);
+        fail(ERR_NO_MEMORY, "cannot allocate the %u x %u picture of %s (%zu bytes)", width, height,
+             source_label(), bytes);
     }
     window = RAS_WINDOW{picture, int32_t(width) - 1, int32_t(height) - 1, nullptr, nullptr};
     pane = RAS_PANE{&window, 0, 0, window.x_max, window.y_max};
+}
+
+// What a picture decoder refuses, by the step that refuses it.
+struct DECODER_REFUSALS {
+    const char *size;
+    const char *palette;
+    const char *draw;
+};
+
+const DECODER_REFUSALS pcx_refusals = {
+    "the file is shorter than its 128-byte header, or the header gives a width or height of 0",
+    "the file is too short for the 256-colour palette appended at its end",
+    "the picture is not one 8-bit plane, or its data ends before the last line",
+};
+const DECODER_REFUSALS ilbm_refusals = {
+    "it holds no complete BMHD chunk, or the BMHD gives a width or height of 0",
+    "it holds no CMAP chunk",
+    "its BODY is missing or ends early, or the picture is of a kind not decoded (other than 1 "
+    "to 8 bit planes, or chunky with a mask)",
+};
+const DECODER_REFUSALS gif_refusals = {
+    "the file ends before its first image descriptor, or the image is 0 pixels wide or high",
+    "the file ends inside a colour table",
+    "its image data is damaged (a minimum code size above 8, or a code that is neither in the "
+    "table nor the next to be added) or ends before the image is complete",
+};
+
+[[noreturn]] void fail_damaged(const char *why) {
+    fail(ERR_DAMAGED_INPUT, "%s (%d bytes) cannot be decoded: %s", source_label(), file_length,
+         why);
 }
 
 // Sizes the picture from a decoder's packed size (the width is the upper
 // half taken unsigned, so pictures up to 65535 pixels wide are possible),
 // takes the palette that the decoder wrote into new_palette (palette_result
 // negative: none) and allocates the window. A size of 0 marks a damaged file.
-void size_picture(uint32_t size, int32_t palette_result) {
+void size_picture(uint32_t size, int32_t palette_result, const DECODER_REFUSALS &refusals) {
     const uint32_t width = size >> 16, height = size & 0xFFFF;
-    if (width == 0 || height == 0 || palette_result < 0) {
-        fail(ERR_DAMAGED_INPUT);
+    if (width == 0 || height == 0) {
+        fail_damaged(refusals.size);
+    }
+    if (palette_result < 0) {
+        fail_damaged(refusals.palette);
     }
     check_palette_and_store_colors();
     allocate_picture(width, height);
@@ -338,12 +548,12 @@ void size_picture(uint32_t size, int32_t palette_result) {
 
 void make_pcx_picture(const RSP_ENTRY *entry) {
     size_picture(RAS_PCX_resolution(fpic, file_length),
-                 RAS_PCX_palette(fpic, file_length, new_palette));
+                 RAS_PCX_palette(fpic, file_length, new_palette), pcx_refusals);
     if (entry->transparent_color == -1) {
-        fail(ERR_NO_TRANSPARENT);
+        fail_no_transparent("a PCX picture names no transparent colour of its own");
     }
     if (RAS_PCX_draw(&pane, fpic, file_length) < 0) {
-        fail(ERR_DAMAGED_INPUT);
+        fail_damaged(pcx_refusals.draw);
     }
 }
 
@@ -352,59 +562,137 @@ void make_pcx_picture(const RSP_ENTRY *entry) {
 // shape is cut.
 void make_ilbm_picture() {
     size_picture(RAS_ILBM_resolution(fpic, file_length),
-                 RAS_ILBM_palette(fpic, file_length, new_palette));
+                 RAS_ILBM_palette(fpic, file_length, new_palette), ilbm_refusals);
     const int32_t t = RAS_ILBM_draw(&pane, fpic, file_length);
     if (t < 0) {
-        fail(ERR_DAMAGED_INPUT);
+        fail_damaged(ilbm_refusals.draw);
     }
     bkgnd = t;
 }
 
-void make_gif_picture() {
+// A GIF's colour in force is its background colour. A GIF may name another
+// colour transparent as well; when the entry does not choose, a note says
+// which tc= would cut with that one.
+void make_gif_picture(const RSP_ENTRY *entry) {
     size_picture(RAS_GIF_resolution(fpic, file_length),
-                 RAS_GIF_palette(fpic, file_length, new_palette));
+                 RAS_GIF_palette(fpic, file_length, new_palette), gif_refusals);
     uint8_t *work = static_cast<uint8_t *>(std::malloc(RAS_GIF_WORK_SIZE));
     if (!work) {
-        fail(ERR_NO_MEMORY);
+        fail(ERR_NO_MEMORY, "cannot allocate the %d-byte work area for %s", RAS_GIF_WORK_SIZE,
+             source_label());
     }
     const int32_t t = RAS_GIF_draw(&pane, fpic, file_length, work);
     std::free(work);
     if (t < 0) {
-        fail(ERR_DAMAGED_INPUT);
+        fail_damaged(gif_refusals.draw);
     }
     bkgnd = t;
+    const int32_t own = RAS_GIF_transparent(fpic, file_length);
+    if (entry->transparent_color == -1 && own >= 0 && own != t) {
+        note("%s names colour %d transparent (in its Graphic Control Extension), but it is cut "
+             "with its background colour %d; write tc=%d to cut with the transparent one",
+             source_label(), own, t, own);
+    }
+}
+
+// Says why entry n of the shape table in hand is refused by RAS_shape_check.
+[[noreturn]] void fail_damaged_table(int32_t n) {
+    const int64_t length = file_length;
+    const uint32_t count = RAS_shape_count(fpic);
+    const int64_t entry_at = 8 + 8 * int64_t(uint32_t(n));
+    char why[160];
+    if (8 + 8 * int64_t(count) > length) {
+        std::snprintf(why, sizeof why,
+                      "its offset table of %u entries runs past the end of the file", count);
+    } else if (const int64_t shape_at = GetLE32(fpic + entry_at); shape_at + SHAPE_ROWS > length) {
+        std::snprintf(why, sizeof why,
+                      "the shape's header at offset %lld runs past the end of the file",
+                      static_cast<long long>(shape_at));
+    } else if (const int64_t colors_at = GetLE32(fpic + entry_at + 4);
+               colors_at != 0 &&
+               (colors_at + 4 > length || GetLE32(fpic + colors_at) > 256 ||
+                colors_at + 4 + 4 * int64_t(GetLE32(fpic + colors_at)) > length)) {
+        std::snprintf(why, sizeof why,
+                      "its colour record at offset %lld runs past the end of the file or holds "
+                      "more than 256 colours",
+                      static_cast<long long>(colors_at));
+    } else {
+        std::snprintf(why, sizeof why,
+                      "the shape's rows run past the end of the file or outside the shape's box");
+    }
+    fail(ERR_DAMAGED_INPUT, "entry %d of shape table '%s' (%d bytes) is damaged: %s", n,
+         shown(source_as_written), file_length, why);
 }
 
 // Shape-table sources come from outside: the table is checked for the entry
 // before anything of it is read, and a shape that no picture can be made of
 // is refused. The picture is the shape's visible box, wiped to the
 // transparent colour, with the shape drawn so that its box lands exactly on
-// the window.
+// the window. An empty shape has no box: its picture takes the size that
+// RAS_shape_resolution makes of its header (3 x 3 for the header that the
+// encoder writes) and stays wiped, so that the shape cut from it is empty
+// again.
 void make_shape_picture(const RSP_ENTRY *entry) {
     if (file_length < 8) {
-        fail(ERR_DAMAGED_INPUT);
+        fail(ERR_DAMAGED_INPUT,
+             "shape table '%s' (%d bytes) is too short for the 8 bytes of its version and count",
+             shown(source_as_written), file_length);
     }
     // Taken unsigned, a negative shape number lies beyond every count.
-    if (uint32_t(entry->shape_number) >= RAS_shape_count(fpic)) {
-        fail(ERR_NO_SUCH_SHAPE);
+    const uint32_t count = RAS_shape_count(fpic);
+    if (uint32_t(entry->shape_number) >= count) {
+        if (count == 0) {
+            fail(ERR_NO_SUCH_SHAPE, "sn=%d, but shape table '%s' holds no entries",
+                 entry->shape_number, shown(source_as_written));
+        }
+        fail(ERR_NO_SUCH_SHAPE, "sn=%d, but shape table '%s' holds %u entries, sn=0 to sn=%u",
+             entry->shape_number, shown(source_as_written), count, count - 1);
     }
     const int32_t n = entry->shape_number;
     if (RAS_shape_check(fpic, file_length, n) != 0) {
-        fail(ERR_DAMAGED_INPUT);
+        fail_damaged_table(n);
     }
-    // A shape without visible pixels has no box to make a picture of, and a
-    // box wider or higher than 65535 pixels cannot be held as one. The
-    // minimum point is taken whole from the shape's header: its packed
-    // 16-bit halves would misplace a shape whose pixels lie 32768 or more
-    // pixels from its hot spot, and only a minimum of -2^31 cannot be
-    // brought to the window's origin.
     const uint8_t *shape = ShapeRecord(fpic, n);
     const int32_t min_x = ShapeField(shape, SHAPE_MIN_X), min_y = ShapeField(shape, SHAPE_MIN_Y);
-    const int64_t width = int64_t(ShapeField(shape, SHAPE_MAX_X)) - min_x + 1;
-    const int64_t height = int64_t(ShapeField(shape, SHAPE_MAX_Y)) - min_y + 1;
-    if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF || min_x == INT32_MIN ||
-        min_y == INT32_MIN) {
-        fail(ERR_DAMAGED_INPUT);
+    const int32_t max_x = ShapeField(shape, SHAPE_MAX_X), max_y = ShapeField(shape, SHAPE_MAX_Y);
+    const bool empty = max_x < min_x || max_y < min_y;
+    uint32_t width, height;
+    int32_t draw_x, draw_y;
+    if (empty) {
+        const uint32_t size = RAS_shape_resolution(fpic, n);
+        width = size >> 16;
+        height = size & 0xFFFF;
+        if (width == 0 || height == 0) {
+            fail(ERR_DAMAGED_INPUT,
+                 "%s has no visible pixels, and its header (min_x %d, min_y %d, max_x %d, max_y "
+                 "%d) gives a picture size of %u x %u",
+                 source_label(), min_x, min_y, max_x, max_y, width, height);
+        }
+        const uint32_t m = RAS_shape_minxy(fpic, n);
+        draw_x = -int32_t(int16_t(m >> 16));
+        draw_y = -int32_t(int16_t(m & 0xFFFF));
+    } else {
+        // A box wider or higher than 65535 pixels cannot be held as a
+        // picture. The minimum point is taken whole from the shape's header:
+        // its packed 16-bit halves would misplace a shape whose pixels lie
+        // 32768 or more pixels from its hot spot, and only a minimum of
+        // -2^31 cannot be brought to the window's origin.
+        const int64_t w = int64_t(max_x) - min_x + 1, h = int64_t(max_y) - min_y + 1;
+        if (w > 0xFFFF || h > 0xFFFF) {
+            fail(ERR_DAMAGED_INPUT,
+                 "%s is %lld x %lld pixels; a picture can be at most 65535 x 65535 pixels",
+                 source_label(), static_cast<long long>(w), static_cast<long long>(h));
+        }
+        if (min_x == INT32_MIN || min_y == INT32_MIN) {
+            fail(ERR_DAMAGED_INPUT,
+                 "%s has pixels 2147483648 pixels from its hot spot, too far to be drawn into a "
+                 "picture",
+                 source_label());
+        }
+        width = uint32_t(w);
+        height = uint32_t(h);
+        draw_x = -min_x;
+        draw_y = -min_y;
     }
 
     // A shape without a colour record leaves the palette as it is.
@@ -412,25 +700,52 @@ void make_shape_picture(const RSP_ENTRY *entry) {
         RAS_shape_palette(fpic, n, new_palette);
         check_palette_and_store_colors();
     }
-    allocate_picture(uint32_t(width), uint32_t(height));
+    allocate_picture(width, height);
     if (entry->transparent_color == -1) {
-        fail(ERR_NO_TRANSPARENT);
+        fail_no_transparent("the picture of a shape is wiped to it before the shape is drawn");
     }
     RAS_pane_wipe(&pane, entry->transparent_color);
-    RAS_shape_draw(&pane, fpic, n, -min_x, -min_y);
+    RAS_shape_draw(&pane, fpic, n, draw_x, draw_y);
 }
 
 // An animation's picture is as large as its frames, from the header; the
 // frames are drawn into it per entry.
 void make_animation_picture() {
     if (file_length < 128) {
-        fail(ERR_DAMAGED_INPUT);
+        fail(ERR_DAMAGED_INPUT, "%s (%d bytes) is too short for the 128-byte FLI/FLC header",
+             source_label(), file_length);
     }
     const uint32_t width = GetLE16(fpic + 8), height = GetLE16(fpic + 10);
     if (width == 0 || height == 0) {
-        fail(ERR_DAMAGED_INPUT);
+        fail(ERR_DAMAGED_INPUT, "the header of %s gives a frame size of %u x %u", source_label(),
+             width, height);
     }
     allocate_picture(width, height);
+}
+
+// Fails with error 0 for the source name of the current line, saying what
+// is wrong with it.
+[[noreturn]] void fail_source_kind() {
+    const char *name = source_as_written;
+    const size_t n = std::strlen(name);
+    const char *const endings = ".LBM, .PCX, .GIF, .SHP, .FLI or .FLC";
+    if (n == 0 && line_detail.stop >= 0) {
+        fail(ERR_BAD_SOURCE_KIND,
+             "no source name was read: the empty directive at column %d ended the parsing of "
+             "the line before its source directive",
+             line_detail.stop + 1);
+    }
+    if (n == 0) {
+        fail(ERR_BAD_SOURCE_KIND, "the source name is empty");
+    }
+    const char last = name[n - 1];
+    if (last == ' ' || last == '\t' || last == '\v' || last == '\f' || last == '\r') {
+        fail(ERR_BAD_SOURCE_KIND,
+             "the source name '%s' ends in a blank, which is part of the name, so its ending is "
+             "none of %s; write the ';' right behind the name",
+             shown(name), endings);
+    }
+    fail(ERR_BAD_SOURCE_KIND, "the source name '%s' ends in none of %s", shown(name), endings);
 }
 
 // Makes the picture of the entry's source: loads the file whole and decodes
@@ -446,12 +761,9 @@ void make_picture(const RSP_ENTRY *entry, bool same_source) {
         fpic = nullptr;
         fpic_type = source_type(entry->source_file);
         if (fpic_type == SOURCE_UNKNOWN) {
-            fail(ERR_BAD_SOURCE_KIND);
+            fail_source_kind();
         }
         fpic = load_file(source_as_written);
-        if (!fpic) {
-            fail(ERR_OPEN_INPUT);
-        }
     }
     switch (fpic_type) {
     case SOURCE_PCX:
@@ -464,7 +776,7 @@ void make_picture(const RSP_ENTRY *entry, bool same_source) {
         make_ilbm_picture();
         break;
     case SOURCE_GIF:
-        make_gif_picture();
+        make_gif_picture(entry);
         break;
     default:
         make_animation_picture();
@@ -479,17 +791,32 @@ void make_picture(const RSP_ENTRY *entry, bool same_source) {
 // with them. A rectangle whose corners are swapped holds no pixels and is
 // refused like one that reaches outside.
 void check_rectangle(RSP_ENTRY *entry) {
-    if (entry->top_left_x < 0 || entry->top_left_y < 0 || entry->bottom_right_x > window.x_max ||
-        entry->bottom_right_y > window.y_max) {
-        fail(ERR_COORDINATE);
+    const int32_t x_max = window.x_max, y_max = window.y_max;
+    const int32_t tl_x = entry->top_left_x, tl_y = entry->top_left_y;
+    const int32_t br_x = entry->bottom_right_x, br_y = entry->bottom_right_y;
+    const bool tl_outside = tl_x < 0 || tl_y < 0;
+    if (tl_outside || br_x > x_max || br_y > y_max) {
+        // The top-left corner is named when it alone lies outside, or when
+        // the rectangle also runs backwards from it.
+        const bool name_tl = tl_outside || tl_x > x_max || tl_y > y_max;
+        fail(ERR_COORDINATE,
+             "corner %s=%d,%d lies outside the %d x %d picture of %s (x 0 to %d, y 0 to %d)",
+             name_tl ? "tl" : "br", name_tl ? tl_x : br_x, name_tl ? tl_y : br_y, x_max + 1,
+             y_max + 1, source_label(), x_max, y_max);
     }
-    if (entry->top_left_x == 0 && entry->top_left_y == 0 && entry->bottom_right_x == 0 &&
-        entry->bottom_right_y == 0) {
-        entry->bottom_right_x = window.x_max;
-        entry->bottom_right_y = window.y_max;
-    }
-    if (entry->bottom_right_x < entry->top_left_x || entry->bottom_right_y < entry->top_left_y) {
-        fail(ERR_COORDINATE);
+    if (tl_x == 0 && tl_y == 0 && br_x == 0 && br_y == 0) {
+        entry->bottom_right_x = x_max;
+        entry->bottom_right_y = y_max;
+    } else if (tl_x > x_max || tl_y > y_max) {
+        fail(ERR_COORDINATE,
+             "corner tl=%d,%d lies outside the %d x %d picture of %s (x 0 to %d, y 0 to %d)", tl_x,
+             tl_y, x_max + 1, y_max + 1, source_label(), x_max, y_max);
+    } else if (br_x < tl_x || br_y < tl_y) {
+        fail(ERR_COORDINATE,
+             "the rectangle tl=%d,%d br=%d,%d holds no pixels: its bottom-right corner lies %s "
+             "its top-left corner (picture %d x %d of %s)",
+             tl_x, tl_y, br_x, br_y, br_x < tl_x ? "left of" : "above", x_max + 1, y_max + 1,
+             source_label());
     }
 }
 
@@ -510,11 +837,12 @@ void cut_entry(RSP_ENTRY *entry) {
     }
     const int32_t size = RAS_shape_scan(&cut, bkgnd, entry->hot_spot_x, entry->hot_spot_y, nullptr);
     if (size < 0) {
-        fail(ERR_NO_MEMORY);
+        fail(ERR_NO_MEMORY, "the shape encoder refuses the rectangle of %s (result %d)",
+             source_label(), size);
     }
     uint8_t *shape = static_cast<uint8_t *>(std::malloc(size_t(size)));
     if (!shape) {
-        fail(ERR_NO_MEMORY);
+        fail(ERR_NO_MEMORY, "cannot allocate %d bytes for a shape of %s", size, source_label());
     }
     RAS_shape_scan(&cut, bkgnd, entry->hot_spot_x, entry->hot_spot_y, shape);
     PutLE32(offsets + size_t(output_shape_number) * 8, output_offset());
@@ -590,34 +918,120 @@ const char *intern_name(const char *name) {
             return names[i];
         }
     }
+    char **grown = names;
     if (name_count == name_capacity) {
         const uint32_t capacity = name_capacity ? name_capacity * 2 : 16;
-        char **grown = static_cast<char **>(std::realloc(names, capacity * sizeof(char *)));
-        if (!grown) {
-            fail(ERR_NO_MEMORY);
+        grown = static_cast<char **>(std::realloc(names, capacity * sizeof(char *)));
+        if (grown) {
+            names = grown;
+            name_capacity = capacity;
         }
-        names = grown;
-        name_capacity = capacity;
     }
-    char *copy = strdup(name);
+    char *copy = grown ? strdup(name) : nullptr;
     if (!copy) {
-        fail(ERR_NO_MEMORY);
+        fail(ERR_NO_MEMORY, "cannot allocate the store of the %u source names", name_count + 1);
     }
     last = name_count;
     names[name_count++] = copy;
     return copy;
 }
 
-// Parses a line and turns the parser's refusals into error exits.
-int32_t parse_line(char *line, RSP_ENTRY *entry, char *as_written) {
-    const int32_t n = parse_rsp_entry(line, entry, as_written);
-    if (n == RSP_BAD_FRAME_RANGE) {
-        fail(ERR_FRAME_RANGE);
+// Reads the next response-file line into line and makes it the line that
+// diagnostics name. False at the end of the file, when no line is current
+// any more.
+bool next_line(RSP_READER *reader, char *line) {
+    line_number = reader->line_feeds + 1;
+    if (!rsp_read_line(reader, line)) {
+        line_number = 0;
+        return false;
     }
+    std::memcpy(line_text, line, RSP_LINE_SIZE);
+    return true;
+}
+
+// The token of the current line that the parser found fault with, without
+// the blanks behind it.
+const char *problem_token() {
+    const char *token = line_text + line_detail.token;
+    int32_t n = line_detail.token_length;
+    while (n > 0 && (token[n - 1] == ' ' || token[n - 1] == '\t')) {
+        n--;
+    }
+    return shown(token, size_t(n));
+}
+
+// Fails with error 9 or 12 for a line that the parser refused, saying why.
+[[noreturn]] void fail_parse(int32_t n, const RSP_ENTRY *entry) {
+    const int32_t error = n == RSP_BAD_FRAME_RANGE ? ERR_FRAME_RANGE : ERR_DIRECTIVE;
+    const int32_t first = entry->first_frame, last = entry->last_frame;
+    switch (line_detail.problem) {
+    case RSP_PROBLEM_NO_KEYWORD:
+        fail(error,
+             "'%s' is no directive: it holds none of source_file= (sf=), shape_number= (sn=), "
+             "top_left= (tl=), bottom_right= (br=), hot_spot= (hs=), transparent_color= (tc=), "
+             "save_colors (sc) and frame_number= (fn=)",
+             problem_token());
+    case RSP_PROBLEM_NEEDS_PAIR:
+        fail(error,
+             "'%s' needs two whole numbers x,y, the comma directly behind the first (a blank may "
+             "follow the comma, not precede it)",
+             problem_token());
+    case RSP_PROBLEM_NEEDS_NUMBER:
+        fail(error, "'%s' needs a whole number", problem_token());
+    case RSP_PROBLEM_OUT_OF_RANGE:
+        fail(error, "'%s' holds a number outside -2147483648 to 2147483647", problem_token());
+    case RSP_PROBLEM_NOT_ANIMATION:
+        fail(error,
+             "'%s' asks for %d frames, but '%s' is no .FLI or .FLC animation; other sources give "
+             "one table entry per line",
+             problem_token(), last - first + 1, shown(source_as_written));
+    case RSP_PROBLEM_FRAME_NUMBER:
+        fail(error, "'%s' names frame %d; frame numbers lie between 1 and %d", problem_token(),
+             first < 0 || first > RSP_FRAME_MAX ? first : last, RSP_FRAME_MAX);
+    case RSP_PROBLEM_FRAMES_BACKWARD:
+        fail(error,
+             "'%s' runs backwards: its last frame %d lies below its first frame %d; write the "
+             "first frame first",
+             problem_token(), last, first);
+    default:
+        fail(error, "the line cannot be parsed");
+    }
+}
+
+// Parses a line into entry and source_as_written and turns the parser's
+// refusals into error exits.
+int32_t parse_line(char *line, RSP_ENTRY *entry) {
+    entry->source_file[0] = '\0';
+    source_as_written[0] = '\0';
+    const int32_t n = parse_rsp_entry(line, entry, source_as_written, &line_detail);
     if (n < 0) {
-        fail(ERR_DIRECTIVE);
+        fail_parse(n, entry);
     }
     return n;
+}
+
+// Notes what the counting pass sees in a line that the run will probably not
+// do the way its writer meant: a line that is ignored for want of a source
+// directive, and a transparent colour outside 0 to 255.
+void note_line(int32_t n, const RSP_ENTRY *entry) {
+    if (line_detail.stray) {
+        note("the line is ignored: it holds no source keyword; the source keyword is "
+             "\"source_file=\" or \"sf=\"");
+    }
+    if (n <= 0 || line_detail.tc_token < 0) {
+        return;
+    }
+    const char *token = shown(line_text + line_detail.tc_token, size_t(line_detail.tc_length));
+    const int32_t tc = entry->transparent_color;
+    if (tc == -1) {
+        note("'%s' counts as giving no transparent colour: the line cuts with the one in force",
+             token);
+    } else if (tc < 0 || tc > 255) {
+        note("'%s' lies outside 0 to 255: shapes are cut with colour %d (its low 8 bits) as "
+             "transparent, but sc compares colours with the whole value %d, so it records colour "
+             "%d as well",
+             token, tc & 0xFF, tc, tc & 0xFF);
+    }
 }
 
 // Counts the table entries and entry lines of the whole response file.
@@ -626,21 +1040,30 @@ void counting_pass() {
     char line[RSP_LINE_SIZE];
     RSP_ENTRY scratch{};
     uint64_t total = 0;
-    while (rsp_read_line(&reader, line)) {
-        scratch.source_file[0] = '\0';
-        const int32_t n = parse_line(line, &scratch, nullptr);
+    while (next_line(&reader, line)) {
+        const int32_t n = parse_line(line, &scratch);
+        note_line(n, &scratch);
         if (n > 0) {
             total += uint64_t(n);
             entry_line_count++;
         }
         if (total > entry_count_max) {
-            fail(ERR_NO_MEMORY); // the table could not be held or addressed
+            fail(ERR_NO_MEMORY,
+                 "the response file asks for %llu table entries up to here, more than the %llu "
+                 "that a table can address",
+                 static_cast<unsigned long long>(total),
+                 static_cast<unsigned long long>(entry_count_max));
         }
     }
     if (std::ferror(rsp_file)) {
-        fail(ERR_READ_RESPONSE);
+        fail(ERR_READ_RESPONSE, "cannot read the response file '%s': %s", shown(rsp_name),
+             std::strerror(errno));
     }
     entry_count = uint32_t(total);
+    if (entry_count == 0) {
+        note("the response file '%s' holds no entries: '%s' is written as a table of 0 entries",
+             shown(rsp_name), shown(out_name));
+    }
 }
 
 // Creates the temporary output beside the output name, with the mode that a
@@ -649,31 +1072,36 @@ void counting_pass() {
 void create_output() {
     struct stat st;
     if (stat(out_name, &st) == 0 && S_ISDIR(st.st_mode)) {
-        fail(ERR_OPEN_OUTPUT);
+        fail(ERR_OPEN_OUTPUT, "the output '%s' is a directory", shown(out_name));
     }
     const size_t n = std::strlen(out_name);
     char *name = static_cast<char *>(std::malloc(n + 8));
     if (!name) {
-        fail(ERR_NO_MEMORY);
+        fail(ERR_NO_MEMORY, "cannot allocate the name of the output's temporary file");
     }
     std::memcpy(name, out_name, n);
     std::memcpy(name + n, ".XXXXXX", 8);
     const int fd = mkstemp(name);
     if (fd < 0) {
+        const int e = errno;
         std::free(name);
-        fail(ERR_OPEN_OUTPUT);
+        fail(ERR_OPEN_OUTPUT, "cannot create a temporary file '%s.XXXXXX' beside the output: %s",
+             shown(out_name), std::strerror(e));
     }
     temp_name = name;
     const mode_t mask = umask(0);
     umask(mask);
     if (fchmod(fd, 0666 & ~mask) != 0) {
+        const int e = errno;
         close(fd);
-        fail(ERR_OPEN_OUTPUT);
+        fail(ERR_OPEN_OUTPUT, "cannot set the permissions of %s: %s", output_label(),
+             std::strerror(e));
     }
     outfile = fdopen(fd, "w+b");
     if (!outfile) {
+        const int e = errno;
         close(fd);
-        fail(ERR_OPEN_OUTPUT);
+        fail(ERR_OPEN_OUTPUT, "cannot open %s for writing: %s", output_label(), std::strerror(e));
     }
 
     uint8_t header[8];
@@ -682,7 +1110,8 @@ void create_output() {
     const size_t table_size = size_t(entry_count) * 8;
     if (std::fwrite(header, 1, sizeof header, outfile) != sizeof header ||
         (table_size > 0 && std::fwrite(offsets, 1, table_size, outfile) != table_size)) {
-        fail(ERR_WRITE_OUTPUT);
+        fail(ERR_WRITE_OUTPUT, "cannot write the header of %s: %s", output_label(),
+             std::strerror(errno));
     }
     output_position = sizeof header + table_size;
 }
@@ -693,23 +1122,33 @@ void create_output() {
 // frame of an FLC file is a full frame anyway.
 void replay_animation(RSP_ENTRY *entry) {
     const uint32_t frames = GetLE16(fpic + 6);
-    if (entry->first_frame < 1 || entry->last_frame < 1 || uint32_t(entry->first_frame) > frames ||
-        uint32_t(entry->last_frame) > frames) {
-        fail(ERR_FRAME_RANGE);
+    const int32_t first = entry->first_frame, last = entry->last_frame;
+    if (first < 1 || last < 1 || uint32_t(first) > frames || uint32_t(last) > frames) {
+        if (first == 0 && last == 0) {
+            fail(ERR_FRAME_RANGE,
+                 "%s holds %u frames, and the line gives no frame range (fn=first,last)",
+                 source_label(), frames);
+        }
+        fail(ERR_FRAME_RANGE, "fn=%d,%d lies outside the %u frames of %s (frames 1 to %u)", first,
+             last, frames, source_label(), frames);
     }
     if (entry->transparent_color == -1) {
-        fail(ERR_NO_TRANSPARENT);
+        fail_no_transparent("its frames name no transparent colour of their own");
     }
     flic = FLIC_STATE{fpic, nullptr, nullptr, file_length};
-    for (int32_t i = 1; i <= entry->last_frame; i++) {
+    for (int32_t i = 1; i <= last; i++) {
         const int32_t r = FLIC_frame_draw(&pane, &flic, new_palette);
         if (r == -1) {
-            fail(ERR_BAD_FRAME);
+            fail(ERR_BAD_FRAME,
+                 "frame %d of the %u frames of %s is damaged: it is not there, or a frame or "
+                 "chunk leads outside the file, is too short for its kind, or would write "
+                 "outside the %d x %d picture or the palette",
+                 i, frames, source_label(), window.x_max + 1, window.y_max + 1);
         }
         if (r == FLIC_NEW_PALETTE) {
             check_palette_and_store_colors();
         }
-        if (i >= entry->first_frame) {
+        if (i >= first) {
             cut_entry(entry);
         }
     }
@@ -719,19 +1158,20 @@ void compile_pass() {
     RSP_READER reader{rsp_file, nullptr, 0, 0};
     char line[RSP_LINE_SIZE];
     RSP_ENTRY fresh{};
-    while (rsp_read_line(&reader, line)) {
+    while (next_line(&reader, line)) {
         std::printf("Compiling shape %u of %u shape(s) referenced in '%s'       \r",
                     output_shape_number + 1, entry_count, rsp_name);
-        fresh.source_file[0] = '\0';
-        source_as_written[0] = '\0';
-        const int32_t n = parse_line(line, &fresh, source_as_written);
+        const int32_t n = parse_line(line, &fresh);
         if (n == 0) {
             continue;
         }
         // A file that changed since the counting pass could overrun the
         // table.
         if (entries_used == entry_line_count || uint32_t(n) > entry_count - output_shape_number) {
-            fail(ERR_READ_RESPONSE);
+            fail(ERR_READ_RESPONSE,
+                 "the response file '%s' changed since it was first read: the table entries "
+                 "that the first reading counted (%u) are used up",
+                 shown(rsp_name), entry_count);
         }
         const uint32_t slot = entries_used++;
         RSP_KEPT *kept = &entries[slot];
@@ -768,8 +1208,15 @@ void compile_pass() {
         entry_keys[slot] = entry_key(kept);
         index_entry(slot);
     }
-    if (std::ferror(rsp_file) || output_shape_number != entry_count) {
-        fail(ERR_READ_RESPONSE);
+    if (std::ferror(rsp_file)) {
+        fail(ERR_READ_RESPONSE, "cannot read the response file '%s': %s", shown(rsp_name),
+             std::strerror(errno));
+    }
+    if (output_shape_number != entry_count) {
+        fail(ERR_READ_RESPONSE,
+             "the response file '%s' changed since it was first read: it now asks for %u table "
+             "entries, the first reading counted %u",
+             shown(rsp_name), output_shape_number, entry_count);
     }
 }
 
@@ -781,15 +1228,18 @@ void finish_output() {
     if (fseeko(outfile, offset_fptr, SEEK_SET) != 0 ||
         (table_size > 0 && std::fwrite(offsets, 1, table_size, outfile) != table_size) ||
         std::fflush(outfile) != 0) {
-        fail(ERR_WRITE_OUTPUT);
+        fail(ERR_WRITE_OUTPUT, "cannot write the offset table into %s: %s", output_label(),
+             std::strerror(errno));
     }
     FILE *f = outfile;
     outfile = nullptr;
     if (std::fclose(f) != 0) {
-        fail(ERR_WRITE_OUTPUT);
+        fail(ERR_WRITE_OUTPUT, "cannot finish writing %s: %s", output_label(),
+             std::strerror(errno));
     }
     if (std::rename(temp_name, out_name) != 0) {
-        fail(ERR_OPEN_OUTPUT);
+        fail(ERR_OPEN_OUTPUT, "cannot rename the finished table '%s' to '%s': %s", shown(temp_name),
+             shown(out_name), std::strerror(errno));
     }
     std::free(temp_name);
     temp_name = nullptr;
@@ -798,18 +1248,32 @@ void finish_output() {
 } // namespace
 
 int main(int argc, char **argv) {
-    std::printf("CELCUT V1.20\n\n");
-    if (argc < 3) {
+    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s\n", banner);
+        return 0;
+    }
+    std::printf("%s\n\n", banner);
+    const bool help =
+        argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+    if (help || argc < 3) {
         std::fputs(usage_text, stdout);
-        return 1;
+        return help ? 0 : 1;
     }
     rsp_name = argv[1];
     out_name = argv[2];
 
     rsp_file = std::fopen(rsp_name, "r");
+    if (!rsp_file) {
+        fail(ERR_READ_RESPONSE, "cannot open the response file '%s': %s", shown(rsp_name),
+             std::strerror(errno));
+    }
     struct stat st;
-    if (!rsp_file || fstat(fileno(rsp_file), &st) != 0 || S_ISDIR(st.st_mode)) {
-        fail(ERR_READ_RESPONSE);
+    if (fstat(fileno(rsp_file), &st) != 0) {
+        fail(ERR_READ_RESPONSE, "cannot read the response file '%s': %s", shown(rsp_name),
+             std::strerror(errno));
+    }
+    if (S_ISDIR(st.st_mode)) {
+        fail(ERR_READ_RESPONSE, "the response file '%s' is a directory", shown(rsp_name));
     }
     counting_pass();
 
@@ -827,11 +1291,14 @@ int main(int argc, char **argv) {
         key_index = static_cast<uint32_t *>(std::calloc(size_t(capacity), sizeof(uint32_t)));
         key_index_mask = uint32_t(capacity - 1);
         if (!entries || !entry_table_index || !entry_keys || !offsets || !key_index) {
-            fail(ERR_NO_MEMORY);
+            fail(ERR_NO_MEMORY,
+                 "cannot allocate the records of %u entry lines and %u table entries",
+                 entry_line_count, entry_count);
         }
     }
     if (std::fseek(rsp_file, 0, SEEK_SET) != 0) {
-        fail(ERR_READ_RESPONSE);
+        fail(ERR_READ_RESPONSE, "cannot go back to the start of the response file '%s': %s",
+             shown(rsp_name), std::strerror(errno));
     }
     create_output();
     compile_pass();

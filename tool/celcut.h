@@ -44,12 +44,16 @@ int32_t source_type(const char *name);
 constexpr int32_t RSP_LINE_SIZE = 255;
 
 // Where the lines come from: the file when it is not null, otherwise the
-// length bytes at data. position counts the bytes consumed from data.
+// length bytes at data. position counts the bytes consumed from data;
+// line_feeds counts the line feeds read so far, so that the line number of
+// the next read is line_feeds + 1 (the parts of a line longer than one read
+// share its number).
 struct RSP_READER {
     FILE *file;
     const uint8_t *data;
     size_t length;
     size_t position;
+    uint32_t line_feeds = 0;
 };
 
 // Reads the next line into line (RSP_LINE_SIZE bytes) the way a text-mode
@@ -73,6 +77,31 @@ enum : int32_t {
 // Frame numbers accepted by the parser.
 constexpr int32_t RSP_FRAME_MAX = 65535;
 
+// What made parse_rsp_entry refuse a line.
+enum : int32_t {
+    RSP_PROBLEM_NONE = 0,
+    RSP_PROBLEM_NO_KEYWORD = 1,      // the token matches no directive
+    RSP_PROBLEM_NEEDS_PAIR = 2,      // the directive needs two numbers "a,b"
+    RSP_PROBLEM_NEEDS_NUMBER = 3,    // the directive needs one whole number
+    RSP_PROBLEM_OUT_OF_RANGE = 4,    // a number does not fit in 32 bits
+    RSP_PROBLEM_NOT_ANIMATION = 5,   // several frames of a source that is no animation
+    RSP_PROBLEM_FRAME_NUMBER = 6,    // a frame number outside 0..RSP_FRAME_MAX
+    RSP_PROBLEM_FRAMES_BACKWARD = 7, // the last frame more than one below the first
+};
+
+// What parse_rsp_entry found out about a line besides the entry, for the
+// program's diagnostics. Positions are byte offsets into the line as it was
+// passed in; -1 stands for none.
+struct RSP_DETAIL {
+    int32_t problem;      // RSP_PROBLEM_NONE unless the result is negative
+    int32_t token;        // the token concerned, from its first non-blank character
+    int32_t token_length; // up to its ";" or the end of the line
+    int32_t stop;         // the token of white space that ended the parsing
+    int32_t tc_token;     // the last transparent-colour token
+    int32_t tc_length;
+    int32_t stray; // 1 when a line that is no entry holds text besides blanks and ";"
+};
+
 // Parses one line as read (changed in place: cut at its line feed and at
 // "//" and split into tokens). Keywords match in any case. A line that holds
 // neither "source_file=" nor "sf=" is no entry: the result is 0 and entry is
@@ -82,8 +111,9 @@ constexpr int32_t RSP_FRAME_MAX = 65535;
 // one of the negative codes above. When as_written is not null, it receives
 // the source name of the last source token in the case in which the line
 // wrote it (or is left alone when no source token was reached); it must hold
-// 256 bytes.
-int32_t parse_rsp_entry(char *line, RSP_ENTRY *entry, char *as_written = nullptr);
+// 256 bytes. When detail is not null, it is filled in for every line.
+int32_t parse_rsp_entry(char *line, RSP_ENTRY *entry, char *as_written = nullptr,
+                        RSP_DETAIL *detail = nullptr);
 
 // What the compile pass keeps of every entry line so that later lines can be
 // compared with it: the entry's numbers and its name, which the caller stores

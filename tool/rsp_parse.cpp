@@ -78,10 +78,17 @@ bool contains_nocase(const char *text, const char *needle) {
     return false;
 }
 
+// Results of reading numbers.
+enum : int32_t {
+    READ_OK = 0,
+    READ_NO_DIGIT = 1,
+    READ_TOO_LARGE = 2,
+};
+
 // Reads a decimal integer: optional white space, optional sign, at least one
-// digit. False when there is no digit or the number does not fit in 32 bits.
-// end receives the position behind the digits.
-bool read_decimal(const char *p, int32_t *value, const char **end) {
+// digit, the value within 32 bits. end receives the position behind the
+// digits.
+int32_t read_decimal(const char *p, int32_t *value, const char **end) {
     while (is_blank(*p)) {
         p++;
     }
@@ -90,26 +97,30 @@ bool read_decimal(const char *p, int32_t *value, const char **end) {
         p++;
     }
     if (!is_digit(*p)) {
-        return false;
+        return READ_NO_DIGIT;
     }
     const int64_t limit = negative ? -int64_t(INT32_MIN) : INT32_MAX;
     int64_t magnitude = 0;
     for (; is_digit(*p); p++) {
         magnitude = magnitude * 10 + (*p - '0');
         if (magnitude > limit) {
-            return false;
+            return READ_TOO_LARGE;
         }
     }
     *value = int32_t(negative ? -magnitude : magnitude);
     *end = p;
-    return true;
+    return READ_OK;
 }
 
 // Reads "a,b": two decimal integers, the comma directly behind the first.
-bool read_pair(const char *p, int32_t *a, int32_t *b) {
+int32_t read_pair(const char *p, int32_t *a, int32_t *b) {
     const char *end;
-    if (!read_decimal(p, a, &end) || *end != ',') {
-        return false;
+    const int32_t r = read_decimal(p, a, &end);
+    if (r != READ_OK) {
+        return r;
+    }
+    if (*end != ',') {
+        return READ_NO_DIGIT;
     }
     return read_decimal(end + 1, b, &end);
 }
@@ -202,6 +213,7 @@ int32_t rsp_read_line(RSP_READER *reader, char *line) {
         }
         line[n++] = char(c);
         if (c == '\n') {
+            reader->line_feeds++;
             break;
         }
     }
@@ -209,7 +221,21 @@ int32_t rsp_read_line(RSP_READER *reader, char *line) {
     return n > 0 ? 1 : 0;
 }
 
-int32_t parse_rsp_entry(char *line, RSP_ENTRY *entry, char *as_written) {
+int32_t parse_rsp_entry(char *line, RSP_ENTRY *entry, char *as_written, RSP_DETAIL *detail) {
+    RSP_DETAIL scratch;
+    RSP_DETAIL &d = detail ? *detail : scratch;
+    d = RSP_DETAIL{RSP_PROBLEM_NONE, -1, 0, -1, -1, 0, 0};
+    // Notes the problem and the token from text to end (none when text is
+    // null) as the one concerned.
+    auto refuse = [&](int32_t problem, const char *text, const char *end, int32_t code) {
+        d.problem = problem;
+        if (text) {
+            d.token = int32_t(text - line);
+            d.token_length = int32_t(end - text);
+        }
+        return code;
+    };
+
     // Everything from the first line feed or "//" on is dropped.
     if (char *lf = std::strchr(line, '\n')) {
         *lf = '\0';
@@ -218,6 +244,12 @@ int32_t parse_rsp_entry(char *line, RSP_ENTRY *entry, char *as_written) {
         *comment = '\0';
     }
     if (!contains_nocase(line, "source_file=") && !contains_nocase(line, "sf=")) {
+        for (const char *c = line; *c; c++) {
+            if (!is_blank(*c) && *c != ';') {
+                d.stray = 1;
+                break;
+            }
+        }
         return 0;
     }
 
@@ -229,6 +261,9 @@ int32_t parse_rsp_entry(char *line, RSP_ENTRY *entry, char *as_written) {
     entry->shape_number = 0;
     entry->first_frame = entry->last_frame = 0;
 
+    // The last frame-range token, which the frame checks below concern.
+    const char *frames_text = nullptr;
+    const char *frames_end = nullptr;
     char *p = line;
     for (;;) {
         while (*p == ';') {
@@ -243,7 +278,8 @@ int32_t parse_rsp_entry(char *line, RSP_ENTRY *entry, char *as_written) {
             *token_end = '\0';
             p = token_end + 1;
         } else {
-            p = token + std::strlen(token);
+            token_end = token + std::strlen(token);
+            p = token_end;
         }
 
         const char *text = token;
@@ -251,6 +287,7 @@ int32_t parse_rsp_entry(char *line, RSP_ENTRY *entry, char *as_written) {
             text++;
         }
         if (!*text) {
+            d.stop = int32_t(token - line);
             break; // a token of white space ends the line
         }
 
@@ -259,12 +296,18 @@ int32_t parse_rsp_entry(char *line, RSP_ENTRY *entry, char *as_written) {
             key++;
         }
         if (!key->id) {
-            return RSP_INVALID_DIRECTIVE;
+            return refuse(RSP_PROBLEM_NO_KEYWORD, text, token_end, RSP_INVALID_DIRECTIVE);
         }
         const char *equals = std::strchr(token, '=');
-        const char *value = equals ? equals + 1 : token + std::strlen(token);
+        const char *value = equals ? equals + 1 : token_end;
 
-        int32_t ignored;
+        // A refused number: too large, or not there at all.
+        auto bad_number = [&](int32_t read, int32_t missing) {
+            return refuse(read == READ_TOO_LARGE ? RSP_PROBLEM_OUT_OF_RANGE : missing, text,
+                          token_end, RSP_INVALID_DIRECTIVE);
+        };
+        int32_t read = READ_OK;
+        int32_t number;
         const char *end;
         switch (key->id) {
         case KEY_SOURCE:
@@ -274,55 +317,57 @@ int32_t parse_rsp_entry(char *line, RSP_ENTRY *entry, char *as_written) {
             }
             break;
         case KEY_TOP_LEFT:
-            if (!read_pair(value, &entry->top_left_x, &entry->top_left_y)) {
-                return RSP_INVALID_DIRECTIVE;
-            }
+            read = read_pair(value, &entry->top_left_x, &entry->top_left_y);
             break;
         case KEY_BOTTOM_RIGHT:
-            if (!read_pair(value, &entry->bottom_right_x, &entry->bottom_right_y)) {
-                return RSP_INVALID_DIRECTIVE;
-            }
+            read = read_pair(value, &entry->bottom_right_x, &entry->bottom_right_y);
             break;
         case KEY_HOT_SPOT:
-            if (!read_pair(value, &entry->hot_spot_x, &entry->hot_spot_y)) {
-                return RSP_INVALID_DIRECTIVE;
-            }
+            read = read_pair(value, &entry->hot_spot_x, &entry->hot_spot_y);
             break;
         case KEY_FRAMES:
-            if (!read_pair(value, &entry->first_frame, &entry->last_frame)) {
-                return RSP_INVALID_DIRECTIVE;
-            }
+            read = read_pair(value, &entry->first_frame, &entry->last_frame);
+            frames_text = text;
+            frames_end = token_end;
             break;
         case KEY_SHAPE_NUMBER:
-            if (!read_decimal(value, &ignored, &end)) {
-                return RSP_INVALID_DIRECTIVE;
+            read = read_decimal(value, &number, &end);
+            if (read != READ_OK) {
+                return bad_number(read, RSP_PROBLEM_NEEDS_NUMBER);
             }
-            entry->shape_number = ignored;
+            entry->shape_number = number;
             break;
         case KEY_TRANSPARENT:
             entry->transparent_color = read_saturated(value);
+            d.tc_token = int32_t(text - line);
+            d.tc_length = int32_t(token_end - text);
             break;
         case KEY_SAVE_COLORS:
             entry->save_colors = -1;
             break;
         }
+        if (read != READ_OK) {
+            return bad_number(read, RSP_PROBLEM_NEEDS_PAIR);
+        }
     }
 
     // The frame range decides how many table entries the line fills; it is
     // checked here so that the count can neither overflow nor go negative.
+    // Frames other than 0,0 come from a frame-range token.
     const int32_t first = entry->first_frame, last = entry->last_frame;
     if (first < 0 || first > RSP_FRAME_MAX || last < 0 || last > RSP_FRAME_MAX) {
-        return RSP_BAD_FRAME_RANGE;
+        return refuse(RSP_PROBLEM_FRAME_NUMBER, frames_text, frames_end, RSP_BAD_FRAME_RANGE);
     }
     const int32_t count = last - first + 1;
     if (count < 0) {
-        return RSP_BAD_FRAME_RANGE;
+        return refuse(RSP_PROBLEM_FRAMES_BACKWARD, frames_text, frames_end, RSP_BAD_FRAME_RANGE);
     }
     // Only an animation can fill several table entries from one line.
     if (count > 1) {
         const int32_t type = source_type(entry->source_file);
         if (type != SOURCE_FLI && type != SOURCE_FLC) {
-            return RSP_INVALID_DIRECTIVE;
+            return refuse(RSP_PROBLEM_NOT_ANIMATION, frames_text, frames_end,
+                          RSP_INVALID_DIRECTIVE);
         }
     }
     return count;
