@@ -590,13 +590,13 @@ std::vector<ErrorCase> ErrorCases() {
          "sf=pic.pcx; tl=-1,0; br=5,5; tc=0",
          8,
          one,
-         {At(1) + "corner tl=-1,0 lies outside the 40 x 30 picture of PCX picture 'pic.pcx' (x 0 "
+         {At(1) + "corner tl=-1,0 lies outside the 40 x 30 PCX picture 'pic.pcx' (x 0 "
                   "to 39, y 0 to 29) | sf=pic.pcx; tl=-1,0; br=5,5; tc=0\n"}},
         {"corner right of the picture",
          "sf=pic.pcx; tl=0,0; br=40,5; tc=0",
          8,
          one,
-         {"corner br=40,5 lies outside the 40 x 30 picture"}},
+         {"corner br=40,5 lies outside the 40 x 30 PCX picture"}},
         {"corner below the picture",
          "sf=pic.pcx; tl=0,0; br=5,30; tc=0",
          8,
@@ -617,7 +617,7 @@ std::vector<ErrorCase> ErrorCases() {
          "sf=pic.pcx; tl=45,0; br=39,5; tc=0",
          8,
          one,
-         {"corner tl=45,0 lies outside the 40 x 30 picture"}},
+         {"corner tl=45,0 lies outside the 40 x 30 PCX picture"}},
         {"error after shapes were written",
          "// first\nsf=pic.pcx; tl=1,1; br=9,9; tc=0\nsf=pic.pcx; br=99,0",
          8,
@@ -889,7 +889,7 @@ std::vector<ErrorCase> ErrorCases() {
          "sf=huge.pcx; tc=0",
          1,
          one,
-         {At(1) + "cannot allocate the 65535 x 65535 picture of PCX picture 'huge.pcx' "
+         {At(1) + "cannot allocate the 65535 x 65535 PCX picture 'huge.pcx' "
                   "(4294836225 bytes)"},
          file("huge.pcx", huge),
          "in.rsp",

@@ -493,7 +493,7 @@ void allocate_picture(uint32_t width, uint32_t height) {
     const size_t bytes = size_t(width) * size_t(height);
     picture = static_cast<uint8_t *>(std::calloc(bytes, 1));
     if (!picture) {
-        fail(ERR_NO_MEMORY, "cannot allocate the %u x %u picture of %s (%zu bytes)", width, height,
+        fail(ERR_NO_MEMORY, "cannot allocate the %u x %u %s (%zu bytes)", width, height,
              source_label(), bytes);
     }
     window = RAS_WINDOW{picture, int32_t(width) - 1, int32_t(height) - 1, nullptr, nullptr};
@@ -799,8 +799,7 @@ void check_rectangle(RSP_ENTRY *entry) {
         // The top-left corner is named when it alone lies outside, or when
         // the rectangle also runs backwards from it.
         const bool name_tl = tl_outside || tl_x > x_max || tl_y > y_max;
-        fail(ERR_COORDINATE,
-             "corner %s=%d,%d lies outside the %d x %d picture of %s (x 0 to %d, y 0 to %d)",
+        fail(ERR_COORDINATE, "corner %s=%d,%d lies outside the %d x %d %s (x 0 to %d, y 0 to %d)",
              name_tl ? "tl" : "br", name_tl ? tl_x : br_x, name_tl ? tl_y : br_y, x_max + 1,
              y_max + 1, source_label(), x_max, y_max);
     }
@@ -808,9 +807,8 @@ void check_rectangle(RSP_ENTRY *entry) {
         entry->bottom_right_x = x_max;
         entry->bottom_right_y = y_max;
     } else if (tl_x > x_max || tl_y > y_max) {
-        fail(ERR_COORDINATE,
-             "corner tl=%d,%d lies outside the %d x %d picture of %s (x 0 to %d, y 0 to %d)", tl_x,
-             tl_y, x_max + 1, y_max + 1, source_label(), x_max, y_max);
+        fail(ERR_COORDINATE, "corner tl=%d,%d lies outside the %d x %d %s (x 0 to %d, y 0 to %d)",
+             tl_x, tl_y, x_max + 1, y_max + 1, source_label(), x_max, y_max);
     } else if (br_x < tl_x || br_y < tl_y) {
         fail(ERR_COORDINATE,
              "the rectangle tl=%d,%d br=%d,%d holds no pixels: its bottom-right corner lies %s "
