@@ -2,6 +2,7 @@
 
 #include "hw.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,16 +50,32 @@ bool FileExists(const std::string &path) {
     return std::filesystem::exists(path, ec);
 }
 
-RunResult Run(const std::vector<std::string> &argv, const std::string &cwd) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        return {-1, ""};
+namespace {
+
+// Runs argv[0] in cwd with standard input from /dev/null and standard output
+// (and standard error too when err is not null) read into the strings until
+// the child closes them. The pipes are drained together, so that a child
+// that fills one never waits for the other to be read.
+int RunProcess(const std::vector<std::string> &argv, const std::string &cwd, std::string *out,
+               std::string *err) {
+    int pipes[2][2] = {{-1, -1}, {-1, -1}};
+    const int streams = err ? 2 : 1;
+    for (int i = 0; i < streams; i++) {
+        if (pipe(pipes[i]) != 0) {
+            for (int j = 0; j < i; j++) {
+                close(pipes[j][0]);
+                close(pipes[j][1]);
+            }
+            return -1;
+        }
     }
     pid_t pid = fork();
     if (pid == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
+        for (int i = 0; i < streams; i++) {
+            dup2(pipes[i][1], 1 + i);
+            close(pipes[i][0]);
+            close(pipes[i][1]);
+        }
         int null_fd = open("/dev/null", O_RDONLY);
         dup2(null_fd, 0);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
@@ -71,19 +89,55 @@ RunResult Run(const std::vector<std::string> &argv, const std::string &cwd) {
         execv(args[0], args.data());
         _exit(127);
     }
-    close(fds[1]);
-    RunResult result{-1, ""};
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) {
-        result.out.append(buf, size_t(n));
+    pollfd fds[2] = {{pipes[0][0], POLLIN, 0}, {pipes[1][0], POLLIN, 0}};
+    std::string *texts[2] = {out, err};
+    for (int i = 0; i < streams; i++) {
+        close(pipes[i][1]);
     }
-    close(fds[0]);
+    int open_pipes = streams;
+    while (open_pipes > 0) {
+        if (poll(fds, nfds_t(streams), -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        for (int i = 0; i < streams; i++) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
+                continue;
+            }
+            char buf[4096];
+            const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                texts[i]->append(buf, size_t(n));
+            } else if (n == 0 || errno != EINTR) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                open_pipes--;
+            }
+        }
+    }
+    for (int i = 0; i < streams; i++) {
+        if (fds[i].fd >= 0) {
+            close(fds[i].fd);
+        }
+    }
     int status = 0;
     waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) {
-        result.exit_code = WEXITSTATUS(status);
-    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+RunResult Run(const std::vector<std::string> &argv, const std::string &cwd) {
+    RunResult result{-1, ""};
+    result.exit_code = RunProcess(argv, cwd, &result.out, nullptr);
+    return result;
+}
+
+RunOutput RunCapturingStderr(const std::vector<std::string> &argv, const std::string &cwd) {
+    RunOutput result{-1, "", ""};
+    result.exit_code = RunProcess(argv, cwd, &result.out, &result.err);
     return result;
 }
 
@@ -247,82 +301,4 @@ std::string Describe(const SimScreen &s) {
     std::snprintf(text, sizeof text, "%s%s %dx%d pitch %u start %u", s.graphics ? "" : "text ",
                   s.blanked ? "blanked " : "", s.width, s.height, s.pitch, s.start);
     return text;
-}
-
-// Processes, both output streams ----------------------------------------------
-
-#include <cerrno>
-#include <poll.h>
-
-RunOutput RunCapturingStderr(const std::vector<std::string> &argv, const std::string &cwd) {
-    int out_fds[2], err_fds[2];
-    if (pipe(out_fds) != 0) {
-        return {-1, "", ""};
-    }
-    if (pipe(err_fds) != 0) {
-        close(out_fds[0]);
-        close(out_fds[1]);
-        return {-1, "", ""};
-    }
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out_fds[1], 1);
-        dup2(err_fds[1], 2);
-        for (int fd : {out_fds[0], out_fds[1], err_fds[0], err_fds[1]}) {
-            close(fd);
-        }
-        int null_fd = open("/dev/null", O_RDONLY);
-        dup2(null_fd, 0);
-        if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
-            _exit(127);
-        }
-        std::vector<char *> args;
-        for (const std::string &a : argv) {
-            args.push_back(const_cast<char *>(a.c_str()));
-        }
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    close(out_fds[1]);
-    close(err_fds[1]);
-    RunOutput result{-1, "", ""};
-    // Both pipes are drained together, so that a child that fills one of
-    // them never waits for the other to be read.
-    pollfd fds[2] = {{out_fds[0], POLLIN, 0}, {err_fds[0], POLLIN, 0}};
-    std::string *texts[2] = {&result.out, &result.err};
-    int open_pipes = 2;
-    while (open_pipes > 0) {
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            break;
-        }
-        for (int i = 0; i < 2; i++) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
-                continue;
-            }
-            char buf[4096];
-            const ssize_t n = read(fds[i].fd, buf, sizeof buf);
-            if (n > 0) {
-                texts[i]->append(buf, size_t(n));
-            } else if (n == 0 || errno != EINTR) {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                open_pipes--;
-            }
-        }
-    }
-    for (const pollfd &p : fds) {
-        if (p.fd >= 0) {
-            close(p.fd);
-        }
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) {
-        result.exit_code = WEXITSTATUS(status);
-    }
-    return result;
 }
