@@ -52,7 +52,7 @@ std::vector<Bytes> CutFrames(const Bytes &file, int32_t frame, int32_t count, in
     return shapes;
 }
 
-TEST(Examples, AnimationFramesCompileIntoTwoPaletteGroups) {
+TEST(Examples, AnimationFramesCompileIntoThreePaletteGroups) {
     const std::string built = EXAMPLES_BUILD_DIR;
     TempDir dir;
     for (const char *name : {"ball.fli", "ball.flc", "animation.rsp"}) {
@@ -82,7 +82,7 @@ TEST(Examples, AnimationFramesCompileIntoTwoPaletteGroups) {
 
     // The red ball of the FLI and of the FLC's first four frames is one
     // group, the blue ball of frames 5 and 6 another; the last line starts
-    // over in red and gathers no colours.
+    // over in red, a third group, and keeps the floor's colours too.
     auto record = [&](int32_t n) { return GetLE32(table.data() + 12 + 8 * n); };
     EXPECT_NE(record(0), 0u);
     for (int32_t n = 1; n < 10; n++) {
@@ -91,7 +91,9 @@ TEST(Examples, AnimationFramesCompileIntoTwoPaletteGroups) {
     EXPECT_NE(record(10), 0u);
     EXPECT_NE(record(10), record(0));
     EXPECT_EQ(record(11), record(10));
-    EXPECT_EQ(record(12), 0u);
+    EXPECT_NE(record(12), 0u);
+    EXPECT_NE(record(12), record(10));
+    EXPECT_EQ(RAS_shape_colors(table.data(), 12, nullptr), 4); // and the floor's two
     EXPECT_EQ(RAS_shape_colors(table.data(), 0, nullptr), 2); // ball and shine
     uint8_t items[8];
     ASSERT_EQ(RAS_shape_colors(table.data(), 10, items), 2);
