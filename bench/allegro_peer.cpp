@@ -2,6 +2,7 @@
 #define ALLEGRO_NO_MAGIC_MAIN
 #include <allegro.h>
 
+#include "allegro_bitmap.h"
 #include "allegro_peer.h"
 
 #include <cerrno>
@@ -9,10 +10,6 @@
 #include <cstring>
 
 namespace allegro_peer {
-
-struct Bitmap {
-    BITMAP *bmp;
-};
 
 bool Start() {
     if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {

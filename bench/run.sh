@@ -25,7 +25,7 @@ source "$root/scripts/setup.sh"
 need_packages "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAS_BENCH=ON -DRAS_TESTS=OFF >/dev/null
-ninja -C "$build" ras_bench ras_gif_bench ras_ilbm_bench ras_flic_bench ras_driver_bench
+ninja -C "$build" ras_bench ras_draw_bench ras_gif_bench ras_ilbm_bench ras_flic_bench ras_driver_bench
 
 pin=()
 if command -v taskset >/dev/null && taskset -c "$cpu" true 2>/dev/null; then
@@ -47,9 +47,10 @@ celcut=$build/tool/CELCUT
     --ras_data="$data" --ras_celcut="$celcut"
 echo "All repetitions as JSON: $build/bench/results.json"
 
-# The GIF, IFF and FLIC decoders, each beside its limit (and giflib for GIF,
-# libavcodec for FLIC), and the driver modules' refreshes beside memcpy.
-for program in ras_gif_bench ras_ilbm_bench ras_flic_bench ras_driver_bench; do
+# The drawing primitives beside their limits and Allegro and SDL2; the GIF,
+# IFF and FLIC decoders, each beside its limit (and giflib for GIF,
+# libavcodec for FLIC); and the driver modules' refreshes beside memcpy.
+for program in ras_draw_bench ras_gif_bench ras_ilbm_bench ras_flic_bench ras_driver_bench; do
     echo
     "${pin[@]}" "$build/bench/$program" \
         --benchmark_repetitions="$reps" \

@@ -4,15 +4,12 @@
 #include <SDL.h>
 
 #include "sdl_peer.h"
+#include "sdl_surface.h"
 
 #include <cstring>
 #include <vector>
 
 namespace sdl_peer {
-
-struct Surface {
-    SDL_Surface *surface;
-};
 
 namespace {
 

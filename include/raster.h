@@ -68,6 +68,16 @@ int32_t RAS_pane_wipe(const RAS_PANE *pane, int32_t color);
 // appearance, into list (256 values) unless it is null. Result: how many.
 int32_t RAS_color_scan(const RAS_PANE *pane, int32_t *list);
 
+// Lines ------------------------------------------------------------------
+
+// Pane copy and scroll ---------------------------------------------------
+
+// Ellipses ---------------------------------------------------------------
+
+// Fonts and text ---------------------------------------------------------
+
+// Rectangle hatching -----------------------------------------------------
+
 // Shape tables -----------------------------------------------------------
 //
 // A shape table is held whole in memory: "1.10", a 32-bit count, then per
