@@ -70,6 +70,34 @@ int32_t RAS_color_scan(const RAS_PANE *pane, int32_t *list);
 
 // Lines ------------------------------------------------------------------
 
+// Line drawing modes. Any mode below 0 draws solid as well, any above 2
+// visits.
+#define RAS_LINE_SOLID ((int32_t)0) // parameter: the colour (low 8 bits)
+#define RAS_LINE_XLAT ((int32_t)1)  // parameter: address of a 256-byte table
+#define RAS_LINE_VISIT ((int32_t)2) // parameter: address of a RAS_PIXEL_VISITOR
+
+// Results of a drawing operation that clips.
+#define RAS_DRAWN_WHOLE ((int32_t)0)   // drawn whole, nothing clipped away
+#define RAS_DRAWN_CLIPPED ((int32_t)1) // drawn after clipping
+#define RAS_NOT_DRAWN ((int32_t)2)     // no pixel lay inside the clip rectangle
+
+// Called with the pane-relative x and y of each pixel of a line in visit
+// mode, in drawing order; every point lies inside the clip rectangle.
+typedef void (*RAS_PIXEL_VISITOR)(int32_t x, int32_t y);
+
+// Draws the line from pane-relative (x0, y0) to (x1, y1), both included,
+// clipped to the clip rectangle. Solid mode sets each pixel to the colour,
+// translate mode replaces each pixel's value v by table[v], visit mode leaves
+// the window alone and calls the routine for each pixel. The points are
+// stepped from (x0, y0); a clipped line draws exactly those pixels of the
+// whole line that lie inside the clip rectangle, in the same order, for any
+// 32-bit endpoints, in a time that depends on those pixels only. Result
+// RAS_DRAWN_WHOLE when both endpoints lay inside the clip rectangle,
+// RAS_DRAWN_CLIPPED when one did not, RAS_NOT_DRAWN, RAS_NO_PIXELS or
+// RAS_EMPTY_CLIP.
+int32_t RAS_line_draw(const RAS_PANE *pane, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                      int32_t mode, intptr_t parameter);
+
 // Pane copy and scroll ---------------------------------------------------
 
 // Ellipses ---------------------------------------------------------------
