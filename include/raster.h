@@ -102,6 +102,28 @@ int32_t RAS_line_draw(const RAS_PANE *pane, int32_t x0, int32_t y0, int32_t x1, 
 
 // Ellipses ---------------------------------------------------------------
 
+// The largest radius that the ellipse operations take.
+#define RAS_ELLIPSE_MAX_RADIUS ((int32_t)1048575)
+// Result of an ellipse operation given a radius below 0 or above the largest.
+#define RAS_BAD_RADIUS ((int32_t)-3)
+
+// Draws in the low 8 bits of color the outline of the axis-aligned ellipse
+// centred on pane-relative (xc, yc) that reaches rx columns left and right
+// and ry rows up and down, 2 * rx + 1 pixels wide and 2 * ry + 1 high,
+// clipped. The points come from an integer midpoint generator; with a zero
+// radius the ellipse is the horizontal or vertical line through the centre
+// (a single pixel when both are 0), drawn with RAS_line_draw. Result
+// RAS_DRAWN_WHOLE when every pixel lay inside the clip rectangle,
+// RAS_DRAWN_CLIPPED when some did not, RAS_NOT_DRAWN when none did,
+// RAS_NO_PIXELS, RAS_EMPTY_CLIP or RAS_BAD_RADIUS (nothing drawn). The time
+// of a clipped ellipse is at most that of the whole one.
+int32_t RAS_ellipse_draw(const RAS_PANE *pane, int32_t xc, int32_t yc, int32_t rx, int32_t ry,
+                         int32_t color);
+// Fills the same ellipse: the outline and, on each row, every pixel between
+// the outline's outermost points. Results as for RAS_ellipse_draw.
+int32_t RAS_ellipse_fill(const RAS_PANE *pane, int32_t xc, int32_t yc, int32_t rx, int32_t ry,
+                         int32_t color);
+
 // Fonts and text ---------------------------------------------------------
 
 // Rectangle hatching -----------------------------------------------------
