@@ -100,6 +100,46 @@ int32_t RAS_line_draw(const RAS_PANE *pane, int32_t x0, int32_t y0, int32_t x1, 
 
 // Pane copy and scroll ---------------------------------------------------
 
+// Fill parameter of RAS_pane_copy that selects copying: any value with a bit
+// set above the low 8 copies, a value 0 to 255 is a colour and fills.
+#define RAS_NO_FILL ((int32_t)-1)
+
+// Scroll modes of RAS_pane_scroll. Any mode other than RAS_SCROLL_WRAP
+// shifts and fills.
+#define RAS_SCROLL_FILL ((int32_t)0) // parameter: the colour (low 8 bits)
+#define RAS_SCROLL_WRAP ((int32_t)1) // parameter: address of the scratch buffer, or 0
+
+// Copies the source pane's pixels into the target pane, the source's
+// pane-relative (sx, sy) landing on the target's (tx, ty): every pixel of the
+// source clip rectangle whose place lies inside the target clip rectangle is
+// transferred, nothing else is touched. With a fill of 0 to 255 those target
+// pixels are set to that colour instead and the source is not read. Panes of
+// one window, and windows over one buffer, may overlap in any way: the result
+// is always as if the whole source had been read before the first write.
+// Result 0; RAS_NO_PIXELS or RAS_EMPTY_CLIP for the source, else for the
+// target; RAS_OUTSIDE when no source pixel lands inside the target clip
+// rectangle (nothing written).
+int32_t RAS_pane_copy(const RAS_PANE *source, int32_t sx, int32_t sy, const RAS_PANE *target,
+                      int32_t tx, int32_t ty, int32_t fill);
+
+// Moves the pane's content by (dx, dy) inside the pane's own rectangle of
+// W = x1 - x0 + 1 by H = y1 - y0 + 1 pixels (its corners, not its clip
+// rectangle), only the clip rectangle being written.
+// Fill mode: the area uncovered inside the clip rectangle takes the low 8
+// bits of the colour; a shift of W or more columns or H or more rows wipes
+// the pane (the result is then RAS_pane_wipe's). Content that would come from
+// the pane's parts outside its window is not moved: those pixels keep their
+// values.
+// Wrap mode: what leaves on one side comes back on the other (shifts taken
+// modulo W and H, keeping the sign). The caller supplies a scratch buffer of
+// W * H bytes; with 0 instead the result is that size and nothing changes.
+// The pane's parts outside its window rotate in as 0.
+// Result 0; RAS_EMPTY_CLIP when W or H is 0 or less; RAS_TOO_LARGE in wrap
+// mode when W * H is 2^31 or more. A pane that misses its window is left
+// alone with result 0 (fill mode: the wipe's result when it wipes).
+int32_t RAS_pane_scroll(const RAS_PANE *pane, int32_t dx, int32_t dy, int32_t mode,
+                        intptr_t parameter);
+
 // Ellipses ---------------------------------------------------------------
 
 // The largest radius that the ellipse operations take.
@@ -127,6 +167,19 @@ int32_t RAS_ellipse_fill(const RAS_PANE *pane, int32_t xc, int32_t yc, int32_t r
 // Fonts and text ---------------------------------------------------------
 
 // Rectangle hatching -----------------------------------------------------
+
+// Result of RAS_rectangle_hash for a rectangle with nothing inside the clip
+// rectangle.
+#define RAS_EMPTY_RECTANGLE ((int32_t)-4)
+
+// Sets every other pixel of the pane-relative rectangle (x0, y0)-(x1, y1),
+// inclusive and clipped, to the low 8 bits of color, in a checkerboard
+// anchored at the clipped rectangle's bottom-left corner (always set); the
+// pixels between keep their values. Result 0, RAS_NO_PIXELS, RAS_EMPTY_CLIP,
+// or RAS_EMPTY_RECTANGLE when the clipped rectangle is empty (also when
+// x1 < x0 or y1 < y0).
+int32_t RAS_rectangle_hash(const RAS_PANE *pane, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                           int32_t color);
 
 // Shape tables -----------------------------------------------------------
 //
