@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <utility>
@@ -193,6 +194,16 @@ TEST(LineDraw, SmallLines) {
         {"horizontal below the window", &whole, 0, 8, 9, 8, RAS_NOT_DRAWN, {}},
         {"vertical, range misses", &whole, 3, -9, 3, -1, RAS_NOT_DRAWN, {}},
         {"passes the corner outside", &whole, 7, -3, 12, 2, RAS_NOT_DRAWN, {}},
+        // Clipped where a step lands exactly on, or just short of, a half.
+        {"clipped after a step just short of a row",
+         &whole,
+         0,
+         -3,
+         6,
+         2,
+         1,
+         {{4, 0}, {5, 1}, {6, 2}}},
+        {"clipped before a step of exactly a half", &whole, 0, 7, 2, 8, 1, {{0, 7}}},
         {"pane left of the window",
          &offset,
          0,
@@ -231,36 +242,58 @@ int32_t ExpectedResult(const Points &inside, bool ends_inside) {
 TEST(LineDraw, ClippedLineIsTheWholeLineInsideTheClipRectangle) {
     uint32_t rng = 0x1234567;
     const auto below = [&rng](uint32_t n) { return int32_t(XorShift32(rng) % n); };
-    const auto any32 = [&rng]() { return int32_t(XorShift32(rng)); };
+    const auto clamp32 = [](int64_t v) {
+        return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
     for (int i = 0; i < 20000 && !testing::Test::HasFailure(); i++) {
         const int32_t w = 1 + below(40), h = 1 + below(40);
         TestWindow win(w, h);
-        // Panes around the window, or reaching far beyond it.
-        RAS_PANE pane = win.Pane(below(80) - 30, below(80) - 30, below(80) - 20, below(80) - 20);
-        if (below(4) == 0) {
-            pane = win.Pane(int32_t(INT32_MIN + uint32_t(below(1u << 31))), -below(1u << 31),
-                            below(1u << 31), int32_t(INT32_MAX - uint32_t(below(1u << 31))));
+        // Mostly panes that overlap the window, on any side of it; some
+        // whose corners lie far beyond it, so that pane-relative points far
+        // from the window are far outside the 32-bit range in window terms.
+        RAS_PANE pane;
+        if (below(4) != 0) {
+            pane.x0 = below(uint32_t(w) + 20) - 20;
+            pane.y0 = below(uint32_t(h) + 20) - 20;
+            pane.x1 = pane.x0 + below(60) - 2;
+            pane.y1 = pane.y0 + below(60) - 2;
+        } else {
+            pane.x0 = -below(uint32_t(INT32_MAX) - 64);
+            pane.y0 = -below(uint32_t(INT32_MAX) - 64);
+            pane.x1 = INT32_MAX - below(uint32_t(INT32_MAX) - 64);
+            pane.y1 = INT32_MAX - below(uint32_t(INT32_MAX) - 64);
         }
-        // Endpoints near the window, far from it, or anywhere.
+        pane.window = &win.window;
+        const int32_t left = std::max(pane.x0, 0), top = std::max(pane.y0, 0);
+        const int32_t right = std::min(pane.x1, w - 1), bottom = std::min(pane.y1, h - 1);
+        // Each endpoint (pane-relative) near the clip rectangle, some 10^5
+        // pixels from it, or anywhere in the 32-bit range; the second one may
+        // also be the first mirrored through a point of the clip rectangle,
+        // so that long lines cross it.
+        const auto near = [&](int32_t low, int32_t high, int32_t corner, int32_t margin) {
+            const uint32_t span = uint32_t(std::max(high - low + 1, 1) + 2 * margin);
+            return int32_t(int64_t(low) + below(span) - margin - corner);
+        };
+        // Out of 20: 0-9 near, 10-14 far, 15-19 anywhere for the first; 0-7
+        // near, 8-10 far, 11-13 anywhere, 14-19 mirrored for the second.
+        const int kind_a = below(20), kind_b = below(20);
         int32_t e[4];
-        for (int32_t &v : e) {
-            switch (below(4)) {
-            case 0:
-            case 1:
-                v = below(120) - 40;
-                break;
-            case 2:
-                v = below(100000) - 50000;
-                break;
-            default:
-                v = any32();
-                break;
-            }
+        for (int k = 0; k < 2; k++) {
+            const int32_t low = k == 0 ? left : top, high = k == 0 ? right : bottom;
+            const int32_t corner = k == 0 ? pane.x0 : pane.y0;
+            const auto far = [&] {
+                return clamp32(int64_t(near(low, high, corner, 2)) + below(200000) - 100000);
+            };
+            e[k] = kind_a < 10   ? near(low, high, corner, 2)
+                   : kind_a < 15 ? far()
+                                 : int32_t(XorShift32(rng));
+            e[k + 2] = kind_b < 8    ? near(low, high, corner, 2)
+                       : kind_b < 11 ? far()
+                       : kind_b < 14 ? int32_t(XorShift32(rng))
+                                     : clamp32(2 * int64_t(near(low, high, corner, 0)) - e[k]);
         }
         const int64_t ax = int64_t(e[0]) + pane.x0, ay = int64_t(e[1]) + pane.y0;
         const int64_t bx = int64_t(e[2]) + pane.x0, by = int64_t(e[3]) + pane.y0;
-        const int64_t left = std::max(pane.x0, 0), top = std::max(pane.y0, 0);
-        const int64_t right = std::min(pane.x1, w - 1), bottom = std::min(pane.y1, h - 1);
         char trace[200];
         std::snprintf(trace, sizeof trace,
                       "case %d: %dx%d pane (%d,%d)-(%d,%d) line (%d,%d)-(%d,%d)", i, w, h, pane.x0,
