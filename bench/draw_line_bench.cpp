@@ -143,26 +143,22 @@ void RegisterLines(const std::string &workload, bool clipped, double pixels) {
         }
         return std::string();
     });
-    row("allegro_line", [](LineCase &c) {
-        if (!c.bitmap) {
-            return std::string("Allegro did not start");
-        }
-        for (size_t i = 0; i < c.lines.size(); i++) {
-            const Line &l = c.lines[i];
-            allegro_peer::Line(c.bitmap, l.x0, l.y0, l.x1, l.y1, ColourOf(i));
-        }
-        return std::string();
-    });
-    row("allegro_fastline", [](LineCase &c) {
-        if (!c.bitmap) {
-            return std::string("Allegro did not start");
-        }
-        for (size_t i = 0; i < c.lines.size(); i++) {
-            const Line &l = c.lines[i];
-            allegro_peer::FastLine(c.bitmap, l.x0, l.y0, l.x1, l.y1, ColourOf(i));
-        }
-        return std::string();
-    });
+    using AllegroLine =
+        void (*)(allegro_peer::Bitmap *, int32_t, int32_t, int32_t, int32_t, uint8_t);
+    const auto allegro = [](AllegroLine draw) {
+        return [draw](LineCase &c) {
+            if (!c.bitmap) {
+                return std::string("Allegro did not start");
+            }
+            for (size_t i = 0; i < c.lines.size(); i++) {
+                const Line &l = c.lines[i];
+                draw(c.bitmap, l.x0, l.y0, l.x1, l.y1, ColourOf(i));
+            }
+            return std::string();
+        };
+    };
+    row("allegro_line", allegro(&allegro_peer::Line));
+    row("allegro_fastline", allegro(&allegro_peer::FastLine));
     // SDL's renderer maps one colour for all the lines of an op.
     const auto sdl = [](sdl_peer::LineRenderer *LineCase::*renderer) {
         return [renderer](LineCase &c) {

@@ -92,9 +92,9 @@ int32_t ClipLine(const RAS_CLIP &clip, int64_t ax, int64_t ay, int64_t bx, int64
         return RAS_NOT_DRAWN;
     }
     // A straight line (minor 0) gets past the test above only with
-    // a <= 0 <= b and needs no more; the numerators stay below 2^64 because
-    // a and b are below minor < 2^32 where they are used, and the quotients
-    // are cut to major + 1 so that they fit in a signed value.
+    // a <= 0 <= b and needs no more. The numerators stay below 2^64 because
+    // where they are used 0 < a <= minor and b < minor, with minor < 2^32;
+    // the quotients are cut to major + 1 so that they fit in a signed value.
     const uint64_t beyond = major + 1;
     if (a > 0) {
         // The first step whose minor coordinate reaches a:

@@ -144,19 +144,32 @@ Drawn DrawAllModes(TestWindow &win, const RAS_PANE &pane, int32_t x0, int32_t y0
     return d;
 }
 
+// A line, the result it should give and the window pixels it should cover,
+// in drawing order.
+struct LineCase {
+    const char *name;
+    const RAS_PANE *pane;
+    int32_t x0, y0, x1, y1;
+    int32_t result;
+    Points points;
+};
+
+template <size_t N> void CheckLines(TestWindow &win, const LineCase (&cases)[N]) {
+    for (const LineCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Drawn d = DrawAllModes(win, *c.pane, c.x0, c.y0, c.x1, c.y1);
+        EXPECT_EQ(d.result, c.result);
+        EXPECT_EQ(Show(d.points), Show(c.points));
+    }
+}
+
 TEST(LineDraw, SmallLines) {
     // 10 x 8 window; expected pixels in window coordinates, in drawing order.
     TestWindow win(10, 8);
     const RAS_PANE whole = win.Whole();
     const RAS_PANE inner = win.Pane(2, 1, 6, 5);
     const RAS_PANE offset = win.Pane(-2, 1, 5, 9);
-    struct Case {
-        const char *name;
-        const RAS_PANE *pane;
-        int32_t x0, y0, x1, y1;
-        int32_t result;
-        Points points;
-    } cases[] = {
+    const LineCase cases[] = {
         {"x-major", &whole, 0, 0, 5, 2, 0, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}},
         {"half rounds up", &whole, 0, 0, 2, 1, 0, {{0, 0}, {1, 1}, {2, 1}}},
         {"drawn backwards", &whole, 2, 1, 0, 0, 0, {{2, 1}, {1, 0}, {0, 0}}},
@@ -213,12 +226,7 @@ TEST(LineDraw, SmallLines) {
          1,
          {{0, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 3}, {5, 3}}},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const Drawn d = DrawAllModes(win, *c.pane, c.x0, c.y0, c.x1, c.y1);
-        EXPECT_EQ(d.result, c.result);
-        EXPECT_EQ(Show(d.points), Show(c.points));
-    }
+    CheckLines(win, cases);
 
     // Windows without pixels and empty clip rectangles.
     TestWindow none(0, 5);
@@ -333,13 +341,7 @@ TEST(LineDraw, EndpointsAtThe32BitExtremes) {
         row3.push_back({i, 3});
         column5.push_back({5, 7 - i});
     }
-    struct Case {
-        const char *name;
-        const RAS_PANE *pane;
-        int32_t x0, y0, x1, y1;
-        int32_t result;
-        Points points;
-    } cases[] = {
+    const LineCase cases[] = {
         {"diagonal corner to corner", &whole, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 1,
          diagonal(0, 7, 0)},
         {"diagonal back", &whole, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, 1, diagonal(7, 0, 0)},
@@ -371,12 +373,7 @@ TEST(LineDraw, EndpointsAtThe32BitExtremes) {
         {"pane corner at INT32_MIN", &far, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, 1,
          diagonal(7, 0, 0)},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const Drawn d = DrawAllModes(win, *c.pane, c.x0, c.y0, c.x1, c.y1);
-        EXPECT_EQ(d.result, c.result);
-        EXPECT_EQ(Show(d.points), Show(c.points));
-    }
+    CheckLines(win, cases);
 
     // Lines of every slope across the whole range, against the definition:
     // through the window of the whole pane from a start anywhere, and into
