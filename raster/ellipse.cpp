@@ -20,6 +20,41 @@
 
 namespace {
 
+// Fills n >= 1 bytes at d with c. Most spans of an ellipse are short, and
+// there a call of memset costs more than the stores themselves: below
+// kMemsetFrom bytes they are written with 16-byte stores, 32 bytes a step,
+// the last two stores ending at the span's end (they may overlap the ones
+// before); shorter spans take two overlapping 8-byte or 4-byte stores, or
+// three single bytes (d[0], d[n / 2], d[n - 1] cover 1 to 3).
+constexpr size_t kMemsetFrom = 128;
+
+inline void FillSpan(uint8_t *d, uint8_t c, size_t n) {
+    if (n >= kMemsetFrom) {
+        std::memset(d, c, n);
+        return;
+    }
+    const uint64_t v = c * 0x0101010101010101ull;
+    if (n >= 16) {
+        const uint64_t v2[2] = {v, v};
+        for (size_t i = 0; i + 32 < n; i += 32) {
+            std::memcpy(d + i, v2, 16);
+            std::memcpy(d + i + 16, v2, 16);
+        }
+        std::memcpy(d + (n > 32 ? n - 32 : 0), v2, 16);
+        std::memcpy(d + n - 16, v2, 16);
+    } else if (n >= 8) {
+        std::memcpy(d, &v, 8);
+        std::memcpy(d + n - 8, &v, 8);
+    } else if (n >= 4) {
+        std::memcpy(d, &v, 4);
+        std::memcpy(d + n - 4, &v, 4);
+    } else {
+        d[0] = c;
+        d[n / 2] = c;
+        d[n - 1] = c;
+    }
+}
+
 // Calls emit(x, y) for every point of the quarter outline, offsets from the
 // centre with x >= 0 and y >= 0, from (0, ry) to the horizontal axis. Region
 // 1, where the outline is flatter than a diagonal, steps x and sometimes y;
@@ -211,9 +246,9 @@ int32_t RAS_ellipse_fill(const RAS_PANE *pane, int32_t xc, int32_t yc, int32_t r
         const intptr_t stride = intptr_t(w->x_max) + 1;
         EllipseRows(rx, ry, [&](int64_t y, int64_t x) {
             const intptr_t down = intptr_t(y) * stride;
-            std::memset(centre - down - x, c, size_t(2 * x + 1));
+            FillSpan(centre - down - x, c, size_t(2 * x + 1));
             if (y != 0) {
-                std::memset(centre + down - x, c, size_t(2 * x + 1));
+                FillSpan(centre + down - x, c, size_t(2 * x + 1));
             }
         });
         return RAS_DRAWN_WHOLE;
@@ -224,7 +259,7 @@ int32_t RAS_ellipse_fill(const RAS_PANE *pane, int32_t xc, int32_t yc, int32_t r
             cut = true;
             return;
         }
-        std::memset(WindowAt(w, int32_t(from), int32_t(wy)), c, size_t(to - from + 1));
+        FillSpan(WindowAt(w, int32_t(from), int32_t(wy)), c, size_t(to - from + 1));
         drawn = true;
     };
     EllipseRows(rx, ry, [&](int64_t y, int64_t x) {

@@ -232,8 +232,8 @@ TEST(Ellipse, SmallOutlinesAndFills) {
 TEST(Ellipse, FillIsTheOutlineWithTheSpansBetween) {
     uint32_t seed = 0x0E11195E;
     for (int i = 0; i < 300; i++) {
-        const int32_t rx = 1 + int32_t(XorShift32(seed) % 60);
-        const int32_t ry = 1 + int32_t(XorShift32(seed) % 60);
+        const int32_t rx = 1 + int32_t(XorShift32(seed) % 100);
+        const int32_t ry = 1 + int32_t(XorShift32(seed) % 100);
         SCOPED_TRACE("rx " + std::to_string(rx) + " ry " + std::to_string(ry));
         TestWindow outline(2 * rx + 1, 2 * ry + 1), fill(2 * rx + 1, 2 * ry + 1);
         const RAS_PANE a = outline.Whole(), b = fill.Whole();
