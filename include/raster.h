@@ -165,6 +165,60 @@ int32_t RAS_ellipse_fill(const RAS_PANE *pane, int32_t xc, int32_t yc, int32_t r
                          int32_t color);
 
 // Fonts and text ---------------------------------------------------------
+//
+// A font is a block of bytes, typically a font file loaded whole, with one
+// glyph of one byte per pixel for each character code. All fields are
+// little-endian, all offsets count from the block's first byte:
+//
+//   offset  size     field
+//    0      4        not read by the drawing operations
+//    4      4        not read by the drawing operations
+//    8      4        height: the rows of every glyph, signed
+//   12      4        not read by the drawing operations
+//   16      4 x 256  offset table: entry c is the offset of code c's glyph
+//
+// A glyph is its width in pixels (signed 32-bit, 0 allowed) followed by
+// width x height bytes, row by row from the top, each row left to right.
+// FONTCUT writes "QFN1" at offset 0, the widest glyph's width at offset 4
+// and the number of glyphs in the block at offset 12.
+//
+// The operations trust the block; one from outside is checked first with
+// RAS_font_check.
+typedef uint8_t RAS_FONT;
+
+// Bytes of the header and the offset table, the smallest font block.
+#define RAS_FONT_HEADER ((int32_t)1040)
+// The largest height and glyph width that RAS_font_check accepts, so that a
+// glyph holds at most 16 MiB of pixels.
+#define RAS_FONT_MAX_SIDE ((int32_t)4096)
+
+// The font's height field.
+int32_t RAS_font_height(const RAS_FONT *font);
+// The width field of code's glyph. The code must have an entry in the
+// offset table (0 to 255 for a font of 256 entries).
+int32_t RAS_character_width(const RAS_FONT *font, int32_t code);
+// Draws code's glyph with its top-left pixel at pane-relative (x, y),
+// clipped to the clip rectangle. Without a table (null) every glyph byte is
+// copied as it is; with a 256-byte table, glyph byte v is written as
+// table[v], except that 255 is not written. Result: the glyph's width, also
+// when the glyph was clipped in part or whole, RAS_NO_PIXELS or
+// RAS_EMPTY_CLIP.
+int32_t RAS_character_draw(const RAS_PANE *pane, int32_t x, int32_t y, const RAS_FONT *font,
+                           int32_t code, const uint8_t *table);
+// Draws each byte of the zero-terminated text as a character code with
+// RAS_character_draw, the first at (x, y), each next one further right by
+// the result of the one before (10 and 13 are glyphs like any other code).
+// Result: the last character's result; 0 for an empty text.
+int32_t RAS_string_draw(const RAS_PANE *pane, int32_t x, int32_t y, const RAS_FONT *font,
+                        const char *text, const uint8_t *table);
+
+// Checks that a font block of length bytes can be drawn with every byte
+// code without reading outside it: the header and the offset table lie
+// inside the block, the height is 0 to RAS_FONT_MAX_SIDE, and each of the
+// 256 glyphs lies inside the block with a width of 0 to RAS_FONT_MAX_SIDE.
+// The fields the drawing operations do not read are not looked at. Result
+// 0, or RAS_BAD_IMAGE.
+int32_t RAS_font_check(const RAS_FONT *font, int32_t length);
 
 // Rectangle hatching -----------------------------------------------------
 

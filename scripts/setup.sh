@@ -16,8 +16,10 @@ need_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# What every build needs (libpng for the shape table viewer SHPVIEW).
-BUILD_PACKAGES=(cmake ninja-build g++ make libpng-dev)
+# What every build needs (libpng for the shape table viewer SHPVIEW, zlib
+# for the font converter FONTCUT, and the console fonts that it turns into
+# the default fonts).
+BUILD_PACKAGES=(cmake ninja-build g++ make libpng-dev zlib1g-dev console-setup-linux)
 # What the test suite needs besides: GoogleTest, the third-party encoders
 # that write its fixtures, and ffmpeg, whose FLIC decoder checks the
 # animation decoder; pkg-config, through which the install test builds a
