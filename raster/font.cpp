@@ -80,6 +80,23 @@ inline void TranslateSpan(uint8_t *dst, const uint8_t *src, intptr_t n, const ui
     }
 }
 
+// Cuts a run of n pixels starting at *pos to the range low..high: first
+// the part beyond high, then the part before low, whose length goes to
+// *skip while *pos moves up to low. Result: the pixels left, 0 or less when
+// none are.
+inline int64_t CutRun(int64_t *pos, int64_t n, int64_t low, int64_t high, int64_t *skip) {
+    if (*pos + n - 1 > high) {
+        n = high - *pos + 1;
+    }
+    *skip = 0;
+    if (*pos < low) {
+        *skip = low - *pos;
+        n -= *skip;
+        *pos = low;
+    }
+    return n;
+}
+
 // Draws code's glyph with its top-left pixel at window point (x, y), cut to
 // the clip rectangle: columns beyond its right edge, then columns before its
 // left edge, then rows below its bottom, then rows above its top. Result:
@@ -88,29 +105,12 @@ inline int32_t DrawGlyph(const RAS_WINDOW *window, const RAS_CLIP &clip, int64_t
                          const RAS_FONT *font, int32_t code, const uint8_t *table) {
     const uint8_t *glyph = font + GlyphOffset(font, code);
     const int32_t width = GlyphWidth(glyph);
-    int64_t cols = width;
-    int64_t rows = FontHeight(font);
-    int64_t skip_cols = 0, skip_rows = 0;
-
-    if (x + cols - 1 > clip.right) {
-        cols = clip.right - x + 1;
-    }
-    if (x < clip.left) {
-        skip_cols = clip.left - x;
-        cols -= skip_cols;
-        x = clip.left;
-    }
+    int64_t skip_cols, skip_rows;
+    const int64_t cols = CutRun(&x, width, clip.left, clip.right, &skip_cols);
     if (cols <= 0) {
         return width;
     }
-    if (y + rows - 1 > clip.bottom) {
-        rows = clip.bottom - y + 1;
-    }
-    if (y < clip.top) {
-        skip_rows = clip.top - y;
-        rows -= skip_rows;
-        y = clip.top;
-    }
+    const int64_t rows = CutRun(&y, FontHeight(font), clip.top, clip.bottom, &skip_rows);
     if (rows <= 0) {
         return width;
     }
