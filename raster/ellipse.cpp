@@ -136,17 +136,14 @@ int32_t ClippedResult(bool drawn, bool cut) {
     return cut ? RAS_DRAWN_CLIPPED : RAS_DRAWN_WHOLE;
 }
 
-// An ellipse with a zero radius: the horizontal or vertical line from
-// (cx - rx, cy - ry) to (cx + rx, cy + ry), or the centre alone. The part
-// inside the clip rectangle is drawn by the line drawer through a pane over
-// the clip rectangle, so that its coordinates fit 32 bits wherever the
-// centre and the caller's pane lie.
+// An ellipse with a zero radius whose box meets the clip rectangle: the
+// horizontal or vertical line from (cx - rx, cy - ry) to (cx + rx, cy + ry),
+// or the centre alone. The part inside the clip rectangle is drawn by the
+// line drawer through a pane over the clip rectangle, so that its
+// coordinates fit 32 bits wherever the centre and the caller's pane lie.
 int32_t DrawStraight(const RAS_PANE *pane, const RAS_CLIP &clip, int64_t cx, int64_t cy, int64_t rx,
                      int64_t ry, int32_t color) {
     const int64_t x0 = cx - rx, x1 = cx + rx, y0 = cy - ry, y1 = cy + ry;
-    if (x1 < clip.left || x0 > clip.right || y1 < clip.top || y0 > clip.bottom) {
-        return RAS_NOT_DRAWN;
-    }
     const int64_t cut_x0 = std::max<int64_t>(x0, clip.left);
     const int64_t cut_x1 = std::min<int64_t>(x1, clip.right);
     const int64_t cut_y0 = std::max<int64_t>(y0, clip.top);
@@ -158,26 +155,41 @@ int32_t DrawStraight(const RAS_PANE *pane, const RAS_CLIP &clip, int64_t cx, int
     return cut ? RAS_DRAWN_CLIPPED : RAS_DRAWN_WHOLE;
 }
 
+// An ellipse to generate, in window coordinates.
+struct Ellipse {
+    RAS_CLIP clip;
+    int64_t cx, cy;
+    bool inside;     // its box lies inside the clip rectangle
+    uint8_t *centre; // when inside: the centre's address
+    intptr_t stride; // bytes from one row to the next
+};
+
 // The checks that both operations share. Result below 0 for a refusal,
-// RAS_NOT_DRAWN or RAS_DRAWN_* for an ellipse drawn as a line, or 3 with
-// the clip rectangle and the window centre filled in for an ellipse to
-// generate.
+// RAS_NOT_DRAWN when the box misses the clip rectangle, the line's result
+// for an ellipse with a zero radius, or kGenerate with *e filled in.
 constexpr int32_t kGenerate = 3;
 
 int32_t Prepare(const RAS_PANE *pane, int32_t xc, int32_t yc, int32_t rx, int32_t ry, int32_t color,
-                RAS_CLIP *clip, int64_t *cx, int64_t *cy) {
+                Ellipse *e) {
     if (rx < 0 || ry < 0 || rx > RAS_ELLIPSE_MAX_RADIUS || ry > RAS_ELLIPSE_MAX_RADIUS) {
         return RAS_BAD_RADIUS;
     }
-    const int32_t r = PaneClip(pane, clip);
+    const int32_t r = PaneClip(pane, &e->clip);
     if (r < 0) {
         return r;
     }
-    *cx = int64_t(xc) + pane->x0;
-    *cy = int64_t(yc) + pane->y0;
-    if (rx == 0 || ry == 0) {
-        return DrawStraight(pane, *clip, *cx, *cy, rx, ry, color);
+    e->cx = int64_t(xc) + pane->x0;
+    e->cy = int64_t(yc) + pane->y0;
+    const Box box = PlaceBox(e->clip, e->cx, e->cy, rx, ry);
+    if (box == Box::Outside) {
+        return RAS_NOT_DRAWN;
     }
+    if (rx == 0 || ry == 0) {
+        return DrawStraight(pane, e->clip, e->cx, e->cy, rx, ry, color);
+    }
+    e->inside = box == Box::Inside;
+    e->centre = e->inside ? WindowAt(pane->window, int32_t(e->cx), int32_t(e->cy)) : nullptr;
+    e->stride = intptr_t(pane->window->x_max) + 1;
     return kGenerate;
 }
 
@@ -185,94 +197,78 @@ int32_t Prepare(const RAS_PANE *pane, int32_t xc, int32_t yc, int32_t rx, int32_
 
 int32_t RAS_ellipse_draw(const RAS_PANE *pane, int32_t xc, int32_t yc, int32_t rx, int32_t ry,
                          int32_t color) {
-    RAS_CLIP clip;
-    int64_t cx, cy;
-    const int32_t r = Prepare(pane, xc, yc, rx, ry, color, &clip, &cx, &cy);
+    Ellipse e;
+    const int32_t r = Prepare(pane, xc, yc, rx, ry, color, &e);
     if (r != kGenerate) {
         return r;
     }
-    const RAS_WINDOW *w = pane->window;
     const uint8_t c = uint8_t(color);
-    const Box box = PlaceBox(clip, cx, cy, rx, ry);
-    if (box == Box::Outside) {
-        return RAS_NOT_DRAWN;
-    }
-    if (box == Box::Inside) {
-        uint8_t *const centre = WindowAt(w, int32_t(cx), int32_t(cy));
-        const intptr_t stride = intptr_t(w->x_max) + 1;
+    if (e.inside) {
         EllipsePoints(rx, ry, [&](int64_t x, int64_t y) {
-            const intptr_t down = intptr_t(y) * stride;
-            centre[down + x] = c;
-            centre[-down + x] = c;
-            centre[down - x] = c;
-            centre[-down - x] = c;
+            const intptr_t down = intptr_t(y) * e.stride;
+            e.centre[down + x] = c;
+            e.centre[-down + x] = c;
+            e.centre[down - x] = c;
+            e.centre[-down - x] = c;
         });
         return RAS_DRAWN_WHOLE;
     }
     bool drawn = false, cut = false;
     const auto put = [&](int64_t wx, int64_t wy) {
-        if (wx < clip.left || wx > clip.right || wy < clip.top || wy > clip.bottom) {
+        if (wx < e.clip.left || wx > e.clip.right || wy < e.clip.top || wy > e.clip.bottom) {
             cut = true;
             return;
         }
-        *WindowAt(w, int32_t(wx), int32_t(wy)) = c;
+        *WindowAt(pane->window, int32_t(wx), int32_t(wy)) = c;
         drawn = true;
     };
     EllipsePoints(rx, ry, [&](int64_t x, int64_t y) {
-        put(cx + x, cy + y);
-        put(cx + x, cy - y);
-        put(cx - x, cy + y);
-        put(cx - x, cy - y);
+        put(e.cx + x, e.cy + y);
+        put(e.cx + x, e.cy - y);
+        put(e.cx - x, e.cy + y);
+        put(e.cx - x, e.cy - y);
     });
     return ClippedResult(drawn, cut);
 }
 
 int32_t RAS_ellipse_fill(const RAS_PANE *pane, int32_t xc, int32_t yc, int32_t rx, int32_t ry,
                          int32_t color) {
-    RAS_CLIP clip;
-    int64_t cx, cy;
-    const int32_t r = Prepare(pane, xc, yc, rx, ry, color, &clip, &cx, &cy);
+    Ellipse e;
+    const int32_t r = Prepare(pane, xc, yc, rx, ry, color, &e);
     if (r != kGenerate) {
         return r;
     }
-    const RAS_WINDOW *w = pane->window;
     const uint8_t c = uint8_t(color);
-    const Box box = PlaceBox(clip, cx, cy, rx, ry);
-    if (box == Box::Outside) {
-        return RAS_NOT_DRAWN;
-    }
-    if (box == Box::Inside) {
-        uint8_t *const centre = WindowAt(w, int32_t(cx), int32_t(cy));
-        const intptr_t stride = intptr_t(w->x_max) + 1;
+    if (e.inside) {
         EllipseRows(rx, ry, [&](int64_t y, int64_t x) {
-            const intptr_t down = intptr_t(y) * stride;
-            FillSpan(centre - down - x, c, size_t(2 * x + 1));
+            const intptr_t down = intptr_t(y) * e.stride;
+            FillSpan(e.centre - down - x, c, size_t(2 * x + 1));
             if (y != 0) {
-                FillSpan(centre + down - x, c, size_t(2 * x + 1));
+                FillSpan(e.centre + down - x, c, size_t(2 * x + 1));
             }
         });
         return RAS_DRAWN_WHOLE;
     }
     bool drawn = false, cut = false;
     const auto span = [&](int64_t wy, int64_t from, int64_t to) {
-        if (wy < clip.top || wy > clip.bottom) {
+        if (wy < e.clip.top || wy > e.clip.bottom) {
             cut = true;
             return;
         }
-        FillSpan(WindowAt(w, int32_t(from), int32_t(wy)), c, size_t(to - from + 1));
+        FillSpan(WindowAt(pane->window, int32_t(from), int32_t(wy)), c, size_t(to - from + 1));
         drawn = true;
     };
     EllipseRows(rx, ry, [&](int64_t y, int64_t x) {
-        if (cx + x < clip.left || cx - x > clip.right) {
+        if (e.cx + x < e.clip.left || e.cx - x > e.clip.right) {
             cut = true;
             return;
         }
-        const int64_t from = std::max<int64_t>(cx - x, clip.left);
-        const int64_t to = std::min<int64_t>(cx + x, clip.right);
-        cut = cut || from != cx - x || to != cx + x;
-        span(cy - y, from, to);
+        const int64_t from = std::max<int64_t>(e.cx - x, e.clip.left);
+        const int64_t to = std::min<int64_t>(e.cx + x, e.clip.right);
+        cut = cut || from != e.cx - x || to != e.cx + x;
+        span(e.cy - y, from, to);
         if (y != 0) {
-            span(cy + y, from, to);
+            span(e.cy + y, from, to);
         }
     });
     return ClippedResult(drawn, cut);
