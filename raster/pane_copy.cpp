@@ -9,7 +9,67 @@
 
 namespace {
 
-// Moves rows of width bytes. Each row goes with memmove, which is exact for
+// Rows of at most this many bytes (the strips at a scroll's edges) are moved
+// and filled inline: a library call for a few bytes costs more than the
+// bytes themselves.
+constexpr size_t kShortRow = 64;
+
+// Moves n bytes, N <= n <= 2N, as two pieces of N bytes that overlap in the
+// middle. Both are loaded before either is stored, so the move is exact
+// whatever the overlap of source and target.
+template <size_t N> void MovePair(const uint8_t *from, uint8_t *to, size_t n) {
+    uint8_t head[N], tail[N];
+    std::memcpy(head, from, N);
+    std::memcpy(tail, from + n - N, N);
+    std::memcpy(to, head, N);
+    std::memcpy(to + n - N, tail, N);
+}
+
+template <size_t N> void FillPair(uint8_t *to, size_t n, uint8_t color) {
+    uint8_t piece[N];
+    std::memset(piece, color, N);
+    std::memcpy(to, piece, N);
+    std::memcpy(to + n - N, piece, N);
+}
+
+// memmove and memset, inline for short rows.
+void MoveRow(const uint8_t *from, uint8_t *to, size_t n) {
+    if (n > kShortRow) {
+        std::memmove(to, from, n);
+    } else if (n >= 32) {
+        MovePair<32>(from, to, n);
+    } else if (n >= 16) {
+        MovePair<16>(from, to, n);
+    } else if (n >= 8) {
+        MovePair<8>(from, to, n);
+    } else if (n >= 4) {
+        MovePair<4>(from, to, n);
+    } else if (n >= 2) {
+        MovePair<2>(from, to, n);
+    } else {
+        *to = *from;
+    }
+}
+
+void FillRow(uint8_t *to, size_t n, uint8_t color) {
+    if (n > kShortRow) {
+        std::memset(to, color, n);
+    } else if (n >= 32) {
+        FillPair<32>(to, n, color);
+    } else if (n >= 16) {
+        FillPair<16>(to, n, color);
+    } else if (n >= 8) {
+        FillPair<8>(to, n, color);
+    } else if (n >= 4) {
+        FillPair<4>(to, n, color);
+    } else if (n >= 2) {
+        FillPair<2>(to, n, color);
+    } else {
+        *to = color;
+    }
+}
+
+// Moves rows of width bytes. Each row goes in one move, which is exact for
 // any overlap inside the row. Across rows the order follows the buffer
 // positions: a row whose target lies below its source in memory can only
 // overwrite source bytes of its own row or of earlier rows that move the
@@ -19,9 +79,11 @@ namespace {
 // last, and then the second kind, taken last to first, read every source
 // byte before it is overwritten, whatever the two windows' row lengths.
 void MoveRows(const uint8_t *from, intptr_t from_stride, uint8_t *to, intptr_t to_stride,
-              size_t width, size_t rows) {
-    if (size_t(from_stride) == width && size_t(to_stride) == width) {
-        std::memmove(to, from, width * rows);
+              size_t width, size_t rows, bool gaps_rewritten) {
+    // Rows that follow each other without gaps, or whose gaps the caller
+    // writes afterwards, go in one move.
+    if (from_stride == to_stride && (size_t(to_stride) == width || gaps_rewritten)) {
+        std::memmove(to, from, size_t(to_stride) * (rows - 1) + width);
         return;
     }
     auto below = [](const uint8_t *t, const uint8_t *f) {
@@ -31,14 +93,14 @@ void MoveRows(const uint8_t *from, intptr_t from_stride, uint8_t *to, intptr_t t
         const uint8_t *f = from + intptr_t(i) * from_stride;
         uint8_t *t = to + intptr_t(i) * to_stride;
         if (below(t, f)) {
-            std::memmove(t, f, width);
+            MoveRow(f, t, width);
         }
     }
     for (size_t i = rows; i-- > 0;) {
         const uint8_t *f = from + intptr_t(i) * from_stride;
         uint8_t *t = to + intptr_t(i) * to_stride;
         if (!below(t, f)) {
-            std::memmove(t, f, width);
+            MoveRow(f, t, width);
         }
     }
 }
@@ -49,14 +111,14 @@ void FillRows(uint8_t *to, intptr_t to_stride, size_t width, size_t rows, uint8_
         return;
     }
     for (size_t i = 0; i < rows; i++) {
-        std::memset(to + intptr_t(i) * to_stride, color, width);
+        FillRow(to + intptr_t(i) * to_stride, width, color);
     }
 }
 
 } // namespace
 
 int32_t PaneTransfer(const RAS_PANE *source, int64_t sx, int64_t sy, const RAS_PANE *target,
-                     int64_t tx, int64_t ty, int32_t fill) {
+                     int64_t tx, int64_t ty, int32_t fill, bool gaps_rewritten) {
     RAS_CLIP from, to;
     int32_t r = PaneClip(source, &from);
     if (r < 0) {
@@ -90,7 +152,7 @@ int32_t PaneTransfer(const RAS_PANE *source, int64_t sx, int64_t sy, const RAS_P
     }
     const RAS_WINDOW *sw = source->window;
     MoveRows(WindowAt(sw, int32_t(left), int32_t(top)), intptr_t(sw->x_max) + 1, t, t_stride, width,
-             rows);
+             rows, gaps_rewritten);
     return 0;
 }
 

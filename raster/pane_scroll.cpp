@@ -10,12 +10,24 @@ namespace {
 
 // The tiles of a scroll, as multiples of the pane's width and height: the
 // content shifted by (dx, dy) covers tile (0, 0), and the eight around it
-// are what a further shift by a whole width or height would bring.
+// are what a further shift by a whole width or height would bring. The
+// tiles are disjoint, so their order does not change the result; those of
+// the content's columns come first.
 struct Tile {
     int8_t a, b;
 };
-constexpr Tile kBorderTiles[8] = {{1, 1},  {1, 0},  {1, -1}, {0, 1},
-                                  {0, -1}, {-1, 1}, {-1, 0}, {-1, -1}};
+constexpr Tile kBorderTiles[8] = {{0, 1},  {0, -1}, {1, 1},  {1, 0},
+                                  {1, -1}, {-1, 1}, {-1, 0}, {-1, -1}};
+
+// True when the pane spans exactly the columns of its window. Its rows are
+// then as long as the window's and as a scratch buffer's of the pane's
+// size, and every pixel of a row that the content's tile covers, in the
+// columns it leaves free, belongs to a tile of the other columns. So a tile
+// of the content's columns can move in one piece: the bytes it spoils
+// between its rows are written again by those tiles, which come after it.
+bool SpansWholeRows(const RAS_PANE *pane) {
+    return pane->x0 == 0 && pane->x1 == pane->window->x_max;
+}
 
 int32_t ScrollFill(const RAS_PANE *pane, int64_t dx, int64_t dy, int64_t w, int64_t h,
                    int32_t color) {
@@ -25,7 +37,7 @@ int32_t ScrollFill(const RAS_PANE *pane, int64_t dx, int64_t dy, int64_t w, int6
     if (dx == 0 && dy == 0) {
         return 0;
     }
-    PaneTransfer(pane, 0, 0, pane, dx, dy, RAS_NO_FILL);
+    PaneTransfer(pane, 0, 0, pane, dx, dy, RAS_NO_FILL, SpansWholeRows(pane));
     // Each border tile fills the part of the pane that content shifted by a
     // further whole width or height would cover; with the copy the nine
     // areas cover the pane once.
@@ -68,9 +80,10 @@ int32_t ScrollWrap(const RAS_PANE *pane, int64_t dx, int64_t dy, int64_t w, int6
         RAS_pane_wipe(&band, 0);
     }
     PaneTransfer(pane, 0, 0, &scratch, 0, 0, RAS_NO_FILL);
-    PaneTransfer(&scratch, 0, 0, pane, dx, dy, RAS_NO_FILL);
+    const bool whole_rows = SpansWholeRows(pane);
+    PaneTransfer(&scratch, 0, 0, pane, dx, dy, RAS_NO_FILL, whole_rows);
     for (const Tile &k : kBorderTiles) {
-        PaneTransfer(&scratch, k.a * w, k.b * h, pane, dx, dy, RAS_NO_FILL);
+        PaneTransfer(&scratch, k.a * w, k.b * h, pane, dx, dy, RAS_NO_FILL, whole_rows && k.a == 0);
     }
     return 0;
 }

@@ -407,6 +407,11 @@ TEST(PaneScroll, BothModesMatchThePixelReference) {
         } else if (trial % 50 == 1) {
             p.y0 = INT32_MIN + 3;
             p.y1 = INT32_MAX - 2;
+        } else if (trial / 2 % 3 == 1) {
+            // Often whole rows of the window, which move in one piece when
+            // the pane lies inside the window.
+            p = win.Pane(0, Pick(rng, -2, 6), 8, 0);
+            p.y1 = Pick(rng, p.y0, 8);
         }
         const int64_t w = std::max<int64_t>(1, std::min<int64_t>(int64_t(p.x1) - p.x0 + 1, 20));
         const int64_t h = std::max<int64_t>(1, std::min<int64_t>(int64_t(p.y1) - p.y0 + 1, 20));
