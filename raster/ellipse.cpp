@@ -60,7 +60,9 @@ inline void FillSpan(uint8_t *d, uint8_t c, size_t n) {
 // 1, where the outline is flatter than a diagonal, steps x and sometimes y;
 // region 2 steps y and sometimes x. Along the sequence x never decreases
 // and y never increases; every row from ry down to 0 receives at least one
-// point and x never exceeds rx. rx and ry are 1 to RAS_ELLIPSE_MAX_RADIUS.
+// point and x never exceeds rx (flat ellipses end short of it), which the
+// untested drawing of a box inside the clip rectangle relies on. rx and ry
+// are 1 to RAS_ELLIPSE_MAX_RADIUS.
 template <typename Emit> inline void EllipsePoints(int64_t rx, int64_t ry, Emit &&emit) {
     const int64_t a2 = rx * rx;
     const int64_t b2 = ry * ry;
