@@ -45,6 +45,7 @@
 #include "font_block.h"
 #include "raster.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -348,16 +349,24 @@ SOURCE_GLYPH GlyphBits(const PSF_BITMAP &b, int64_t g) {
     return out;
 }
 
-// The characters of one glyph's entry in a Unicode table: single
-// characters only, sequences passed over.
-using CHARACTERS = std::vector<uint32_t>;
+// What a console font's Unicode table gives the characters U+0000 to
+// U+00FF: the first glyph whose entry names the character alone (not in a
+// sequence), or -1. Only these are kept, so that a font of millions of
+// glyphs takes no more memory than its file.
+using LATIN1_GLYPHS = std::array<int64_t, 256>;
+
+void NoteCharacter(LATIN1_GLYPHS &table, uint32_t c, int64_t g) {
+    if (c < 256 && table[c] < 0) {
+        table[c] = g;
+    }
+}
 
 // Reads the PSF 1 Unicode table at data[at..): per glyph 16-bit characters
 // up to FFFF, FFFE starting the glyph's sequences. Result: empty, or what
 // is wrong.
 std::string Psf1Table(const std::vector<uint8_t> &data, size_t at, int64_t count, WHERE where,
-                      std::vector<CHARACTERS> &table) {
-    table.assign(size_t(count), {});
+                      LATIN1_GLYPHS &table) {
+    table.fill(-1);
     for (int64_t g = 0; g < count; g++) {
         bool in_sequence = false;
         for (;;) {
@@ -373,7 +382,7 @@ std::string Psf1Table(const std::vector<uint8_t> &data, size_t at, int64_t count
             if (v == 0xFFFE) {
                 in_sequence = true;
             } else if (!in_sequence) {
-                table[size_t(g)].push_back(v);
+                NoteCharacter(table, v, g);
             }
         }
     }
@@ -384,8 +393,8 @@ std::string Psf1Table(const std::vector<uint8_t> &data, size_t at, int64_t count
 // up to the byte FF, FE starting the glyph's sequences. Result: empty, or
 // what is wrong.
 std::string Psf2Table(const std::vector<uint8_t> &data, size_t at, int64_t count, WHERE where,
-                      std::vector<CHARACTERS> &table) {
-    table.assign(size_t(count), {});
+                      LATIN1_GLYPHS &table) {
+    table.fill(-1);
     for (int64_t g = 0; g < count; g++) {
         bool in_sequence = false;
         for (;;) {
@@ -436,7 +445,7 @@ std::string Psf2Table(const std::vector<uint8_t> &data, size_t at, int64_t count
             }
             at += size_t(n);
             if (!in_sequence) {
-                table[size_t(g)].push_back(c);
+                NoteCharacter(table, c, g);
             }
         }
     }
@@ -445,28 +454,19 @@ std::string Psf2Table(const std::vector<uint8_t> &data, size_t at, int64_t count
 
 // Fills the font's codes from a console font's bitmap, through its Unicode
 // table when it has one and the mapping asks for it.
-std::string PlaceConsoleGlyphs(const PSF_BITMAP &bitmap, const std::vector<CHARACTERS> *table,
-                               MAP map, SOURCE_FONT &font) {
-    std::array<int64_t, 256> source_glyph;
-    source_glyph.fill(-1);
+std::string PlaceConsoleGlyphs(const PSF_BITMAP &bitmap, const LATIN1_GLYPHS *table, MAP map,
+                               SOURCE_FONT &font) {
     if (map == MAP::UNICODE && !table) {
         return "the font has no Unicode table, which --map unicode needs";
     }
+    LATIN1_GLYPHS source_glyph;
     if (table && map != MAP::GLYPH) {
-        for (int64_t g = 0; g < bitmap.count; g++) {
-            for (const uint32_t c : (*table)[size_t(g)]) {
-                if (c < 256 && source_glyph[c] < 0) {
-                    source_glyph[c] = g;
-                }
-            }
-        }
+        source_glyph = *table;
     } else {
-        for (int64_t c = 0; c < 256 && c < bitmap.count; c++) {
-            source_glyph[size_t(c)] = c;
+        for (int64_t c = 0; c < 256; c++) {
+            source_glyph[size_t(c)] = c < bitmap.count ? c : -1;
         }
     }
-    // Each source glyph is stored once, however many codes name it.
-    std::vector<int32_t> stored(size_t(bitmap.count), -1);
     font.height = bitmap.height;
     font.blank_width = bitmap.width;
     font.glyph_of.fill(-1);
@@ -475,12 +475,13 @@ std::string PlaceConsoleGlyphs(const PSF_BITMAP &bitmap, const std::vector<CHARA
         if (g < 0) {
             continue;
         }
-        if (stored[size_t(g)] >= 0) {
-            font.glyph_of[c] = stored[size_t(g)];
+        // Each source glyph is stored once, however many codes name it.
+        const size_t first =
+            size_t(std::find(source_glyph.begin(), source_glyph.end(), g) - source_glyph.begin());
+        if (first < c) {
+            font.glyph_of[c] = font.glyph_of[first];
         } else if (std::string e = AddGlyph(font, c, GlyphBits(bitmap, g)); !e.empty()) {
             return e;
-        } else {
-            stored[size_t(g)] = font.glyph_of[c];
         }
     }
     return "";
@@ -512,7 +513,7 @@ std::string ReadPsf1(const std::vector<uint8_t> &data, WHERE where, MAP map, SOU
                std::to_string(data.size() - 4) + " after the header";
     }
     const PSF_BITMAP bitmap{data.data() + 4, count, 8, height, height};
-    std::vector<CHARACTERS> table;
+    LATIN1_GLYPHS table;
     const bool has_table = (mode & 6) != 0;
     if (has_table) {
         if (std::string e = Psf1Table(data, size_t(4 + bytes), count, where, table); !e.empty()) {
@@ -569,7 +570,7 @@ std::string ReadPsf2(const std::vector<uint8_t> &data, WHERE where, MAP map, SOU
     }
     const PSF_BITMAP bitmap{data.data() + header_size, count, int32_t(width), int32_t(height),
                             glyph_bytes};
-    std::vector<CHARACTERS> table;
+    LATIN1_GLYPHS table;
     const bool has_table = (flags & 1) != 0;
     if (has_table) {
         if (std::string e = Psf2Table(data, size_t(header_size + bytes), count, where, table);
@@ -1060,9 +1061,10 @@ int main(int argc, char **argv) {
     for (const int32_t g : font.glyph_of) {
         blank_codes += g < 0;
     }
-    std::printf("%s: %s font, height %d, widest glyph %d, %d glyphs for 256 codes (%d of them "
+    std::printf("%s: %s font, height %d, widest glyph %d, %d %s for 256 codes (%d of them "
                 "blank), %zu bytes\n",
                 o.block, font.kind.c_str(), font.height,
-                int32_t(GetLE32(block.data() + FONT_WIDEST)), glyphs, blank_codes, block.size());
+                int32_t(GetLE32(block.data() + FONT_WIDEST)), glyphs,
+                glyphs == 1 ? "glyph" : "glyphs", blank_codes, block.size());
     return EXIT_OK;
 }
