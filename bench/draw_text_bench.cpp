@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -72,7 +73,14 @@ struct TextCase {
             bitmap = allegro_peer::MakeBitmap(pixels.data(), DRAW_WINDOW_W, DRAW_WINDOW_H);
             allegro_font = allegro_peer::MakeFont(rows.data(), FIRST_CODE, LAST_CODE);
         }
+        if (bitmap && allegro_font && !SamePixels()) {
+            error = "Allegro's text differs from the kit's";
+        }
     }
+
+    // Whether the two draw the same: the kit's text through X (set pixels
+    // 254, clear ones left alone) and Allegro's in colour 254, both over 0.
+    bool SamePixels();
 };
 
 TextCase &Case() {
@@ -121,6 +129,16 @@ std::string AllegroRows(TextCase &c, int32_t bg) {
         allegro_peer::TextOut(c.bitmap, c.allegro_font, WL_TEXT80, 0, 8 * row, 254, bg);
     }
     return "";
+}
+
+bool TextCase::SamePixels() {
+    std::fill(pixels.begin(), pixels.end(), 0);
+    RasRows(*this, table.data());
+    allegro_peer::Fill(bitmap, 0);
+    AllegroRows(*this, -1);
+    std::vector<uint8_t> theirs(pixels.size());
+    allegro_peer::Read(bitmap, theirs.data());
+    return theirs == pixels;
 }
 
 const bool registered = [] {
