@@ -14,59 +14,54 @@ namespace {
 // bytes themselves.
 constexpr size_t kShortRow = 64;
 
-// Moves n bytes, N <= n <= 2N, as two pieces of N bytes that overlap in the
-// middle. Both are loaded before either is stored, so the move is exact
-// whatever the overlap of source and target.
-template <size_t N> void MovePair(const uint8_t *from, uint8_t *to, size_t n) {
-    uint8_t head[N], tail[N];
-    std::memcpy(head, from, N);
-    std::memcpy(tail, from + n - N, N);
-    std::memcpy(to, head, N);
-    std::memcpy(to + n - N, tail, N);
+// A short row of n bytes, 1 <= n <= kShortRow, as two pieces of N bytes,
+// N <= n <= 2N, that overlap in the middle: calls
+// pair.template operator()<N>() with the largest such N of 32, 16, 8, 4, 2
+// and 1.
+template <typename Pair> void InTwoPieces(size_t n, Pair pair) {
+    if (n >= 32) {
+        pair.template operator()<32>();
+    } else if (n >= 16) {
+        pair.template operator()<16>();
+    } else if (n >= 8) {
+        pair.template operator()<8>();
+    } else if (n >= 4) {
+        pair.template operator()<4>();
+    } else if (n >= 2) {
+        pair.template operator()<2>();
+    } else {
+        pair.template operator()<1>();
+    }
 }
 
-template <size_t N> void FillPair(uint8_t *to, size_t n, uint8_t color) {
-    uint8_t piece[N];
-    std::memset(piece, color, N);
-    std::memcpy(to, piece, N);
-    std::memcpy(to + n - N, piece, N);
-}
-
-// memmove and memset, inline for short rows.
+// memmove, inline for short rows. Both pieces are loaded before either is
+// stored, so the move is exact whatever the overlap of source and target.
 void MoveRow(const uint8_t *from, uint8_t *to, size_t n) {
     if (n > kShortRow) {
         std::memmove(to, from, n);
-    } else if (n >= 32) {
-        MovePair<32>(from, to, n);
-    } else if (n >= 16) {
-        MovePair<16>(from, to, n);
-    } else if (n >= 8) {
-        MovePair<8>(from, to, n);
-    } else if (n >= 4) {
-        MovePair<4>(from, to, n);
-    } else if (n >= 2) {
-        MovePair<2>(from, to, n);
-    } else {
-        *to = *from;
+        return;
     }
+    InTwoPieces(n, [&]<size_t N>() {
+        uint8_t head[N], tail[N];
+        std::memcpy(head, from, N);
+        std::memcpy(tail, from + n - N, N);
+        std::memcpy(to, head, N);
+        std::memcpy(to + n - N, tail, N);
+    });
 }
 
+// memset, inline for short rows.
 void FillRow(uint8_t *to, size_t n, uint8_t color) {
     if (n > kShortRow) {
         std::memset(to, color, n);
-    } else if (n >= 32) {
-        FillPair<32>(to, n, color);
-    } else if (n >= 16) {
-        FillPair<16>(to, n, color);
-    } else if (n >= 8) {
-        FillPair<8>(to, n, color);
-    } else if (n >= 4) {
-        FillPair<4>(to, n, color);
-    } else if (n >= 2) {
-        FillPair<2>(to, n, color);
-    } else {
-        *to = color;
+        return;
     }
+    InTwoPieces(n, [&]<size_t N>() {
+        uint8_t piece[N];
+        std::memset(piece, color, N);
+        std::memcpy(to, piece, N);
+        std::memcpy(to + n - N, piece, N);
+    });
 }
 
 // Moves rows of width bytes. Each row goes in one move, which is exact for
