@@ -87,7 +87,6 @@ TEST(PaneCopy, SmallCases) {
         Bytes a, b; // the windows afterwards
     };
     const Bytes numbered{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, zero(12, 0);
-    const intptr_t no_buffer = 0;
     auto wrap = [](uint8_t *scratch) { return reinterpret_cast<intptr_t>(scratch); };
     const Case cases[] = {
         {"fill (1, 0) with 9",
@@ -117,8 +116,8 @@ TEST(PaneCopy, SmallCases) {
          {9, 10, 11, 12, 255, 255, 255, 255, 255, 255, 255, 255},
          zero},
         {"wrap without buffer gives the size",
-         [no_buffer](RAS_PANE &a, TestWindow &, uint8_t *) {
-             return RAS_pane_scroll(&a, -1, 0, RAS_SCROLL_WRAP, no_buffer);
+         [](RAS_PANE &a, TestWindow &, uint8_t *) {
+             return RAS_pane_scroll(&a, -1, 0, RAS_SCROLL_WRAP, 0);
          },
          12, numbered, zero},
         {"wrap (-1, 0)",
