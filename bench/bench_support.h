@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <string>
 
 // A w x h window over buffer and a pane over all of it. The pane points at
 // the window, so a Picture stays where it was made.
@@ -35,4 +37,36 @@ inline void LimitMemcpy(benchmark::State &state, size_t n, int copies_per_op = 1
             benchmark::ClobberMemory();
         }
     }
+}
+
+// Counts units per op as items, and their time as the counter
+// time_per_<unit>.
+inline void CountUnits(benchmark::State &state, double units, const std::string &unit) {
+    state.SetItemsProcessed(int64_t(double(state.iterations()) * units));
+    state.counters["time_per_" + unit] = benchmark::Counter(
+        units, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Registers the row name over a workload's prepared case: get() gives the
+// case (made once, its error set when it cannot be made), body(c) is one op
+// and returns why the row cannot run, or an empty text. A row that cannot
+// run is skipped with its reason; the others count units per op.
+template <typename Case>
+void RegisterCaseRow(const std::string &name, std::function<Case &()> get, double units,
+                     const std::string &unit, std::function<std::string(Case &)> body) {
+    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State &s) {
+        Case &c = get();
+        std::string why = c.error;
+        for (auto _ : s) {
+            if (why.empty()) {
+                why = body(c);
+            }
+            benchmark::ClobberMemory();
+        }
+        if (!why.empty()) {
+            s.SkipWithError(why.c_str());
+            return;
+        }
+        CountUnits(s, units, unit);
+    });
 }

@@ -117,23 +117,7 @@ EllipseCase &Case() {
 // time_per_unit.
 void Row(const std::string &workload, const std::string &name, double units,
          std::function<std::string(EllipseCase &)> body) {
-    benchmark::RegisterBenchmark((workload + "/" + name).c_str(), [=](benchmark::State &s) {
-        EllipseCase &c = Case();
-        std::string why = c.error;
-        for (auto _ : s) {
-            if (why.empty()) {
-                why = body(c);
-            }
-            benchmark::ClobberMemory();
-        }
-        if (!why.empty()) {
-            s.SkipWithError(why.c_str());
-            return;
-        }
-        s.SetItemsProcessed(int64_t(double(s.iterations()) * units));
-        s.counters["time_per_unit"] = benchmark::Counter(
-            units, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    });
+    RegisterCaseRow<EllipseCase>(workload + "/" + name, Case, units, "unit", body);
 }
 
 using RasEllipse = int32_t (*)(const RAS_PANE *, int32_t, int32_t, int32_t, int32_t, int32_t);

@@ -116,24 +116,7 @@ void RegisterLines(const std::string &workload, bool clipped, double pixels) {
         return *c;
     };
     const auto row = [=](const std::string &name, std::function<std::string(LineCase &)> body) {
-        benchmark::RegisterBenchmark((workload + "/" + name).c_str(), [=](benchmark::State &s) {
-            LineCase &c = get();
-            std::string why = c.error;
-            for (auto _ : s) {
-                if (why.empty()) {
-                    why = body(c);
-                }
-                benchmark::ClobberMemory();
-            }
-            if (!why.empty()) {
-                s.SkipWithError(why.c_str());
-                return;
-            }
-            s.SetItemsProcessed(int64_t(double(s.iterations()) * pixels));
-            s.counters["time_per_px"] =
-                benchmark::Counter(pixels, benchmark::Counter::kIsIterationInvariantRate |
-                                               benchmark::Counter::kInvert);
-        });
+        RegisterCaseRow<LineCase>(workload + "/" + name, get, pixels, "px", body);
     };
     row("ras_line_draw", [](LineCase &c) {
         const RAS_PANE *pane = &c.picture->pane;

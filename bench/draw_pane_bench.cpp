@@ -137,7 +137,6 @@ void Workload(const std::string &workload, double units, const std::string &unit
             checked->push_back(why);
         }
     };
-    const std::string per_unit = "time_per_" + unit;
     for (size_t i = 0; i < rows.size(); i++) {
         const Row row = rows[i];
         benchmark::RegisterBenchmark((workload + "/" + row.name).c_str(), [=](benchmark::State &s) {
@@ -153,9 +152,7 @@ void Workload(const std::string &workload, double units, const std::string &unit
                 row.op(c);
                 benchmark::ClobberMemory();
             }
-            s.SetItemsProcessed(int64_t(double(s.iterations()) * units));
-            s.counters[per_unit] = benchmark::Counter(
-                units, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+            CountUnits(s, units, unit);
         });
     }
 }

@@ -88,29 +88,8 @@ TextCase &Case() {
     return c;
 }
 
-// Items and time per character of the op.
-void PerCharacter(benchmark::State &s) {
-    s.SetItemsProcessed(int64_t(double(s.iterations()) * CHARACTERS));
-    s.counters["time_per_char"] = benchmark::Counter(
-        CHARACTERS, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
 void Row(const std::string &name, std::function<std::string(TextCase &)> body) {
-    benchmark::RegisterBenchmark(("W15_text_4000ch_8x8/" + name).c_str(), [=](benchmark::State &s) {
-        TextCase &c = Case();
-        std::string why = c.error;
-        for (auto _ : s) {
-            if (why.empty()) {
-                why = body(c);
-            }
-            benchmark::ClobberMemory();
-        }
-        if (!why.empty()) {
-            s.SkipWithError(why.c_str());
-            return;
-        }
-        PerCharacter(s);
-    });
+    RegisterCaseRow<TextCase>("W15_text_4000ch_8x8/" + name, Case, CHARACTERS, "char", body);
 }
 
 // The rows of one op, at y = 8 * row, x = 0.
@@ -145,7 +124,7 @@ const bool registered = [] {
     benchmark::RegisterBenchmark("W15_text_4000ch_8x8/limit_memcpy_same_bytes",
                                  [](benchmark::State &s) {
                                      LimitMemcpy(s, size_t(DRAW_WINDOW_W) * DRAW_WINDOW_H);
-                                     PerCharacter(s);
+                                     CountUnits(s, CHARACTERS, "char");
                                  });
     Row("ras_string_draw_opaque", [](TextCase &c) { return RasRows(c, nullptr); });
     Row("ras_string_draw_table", [](TextCase &c) { return RasRows(c, c.table.data()); });

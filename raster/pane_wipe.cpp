@@ -19,8 +19,11 @@ int32_t RAS_pane_wipe(const RAS_PANE *pane, int32_t color) {
         std::memset(row, uint8_t(color), width * size_t(clip.bottom - clip.top + 1));
         return 0;
     }
-    for (int32_t y = clip.top; y <= clip.bottom; y++, row += stride) {
-        std::memset(row, uint8_t(color), width);
+    // Offsets from the first row, so that no pointer is formed past the
+    // last row.
+    const size_t rows = size_t(clip.bottom - clip.top) + 1;
+    for (size_t i = 0; i < rows; i++) {
+        std::memset(row + i * stride, uint8_t(color), width);
     }
     return 0;
 }
