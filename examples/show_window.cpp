@@ -10,13 +10,16 @@
 // to the picture's colours, and then shows the window four ways: unscaled,
 // scaled up four times, a pane of it (the picture's lower half) scaled up
 // four times, and stretched over the rest of the screen; a white frame is
-// wiped around the screen. The screen
-// is saved as a PNG before the module returns the adapter to text mode.
+// wiped around the screen, and a caption naming the module and the adapter
+// is drawn with the default 8 x 16 font, underlined with a line and marked
+// with a ring, and shown at the top right. The screen is saved as a PNG
+// before the module returns the adapter to text mode.
 #include "module_loader.h"
 #include "raster.h"
 #include "sim.h"
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -110,6 +113,32 @@ int main(int argc, char **argv) {
     const int32_t px = 32 + 4 * w;
     RAS_pane_refresh(&lower, px, y4, px + 4 * w - 1, y4 + 4 * (h - h / 2) - 1);
     RAS_window_refresh(&window, 16, y4 + 4 * h + 16, sw - 17, sh - 17);
+
+    // The caption: the font's set pixels (1) in white, clear ones (0) left
+    // transparent (255) over a window wiped to the picture's colour 0.
+    std::vector<uint8_t> font;
+    if (!ReadWhole(RAS_FONT_8X16_PATH, font) || RAS_font_check(font.data(), int32_t(font.size()))) {
+        return Fail("cannot read the default font", RAS_FONT_8X16_PATH);
+    }
+    const std::string caption =
+        std::string(module_path).substr(std::string(module_path).find_last_of('/') + 1) + " on " +
+        profile;
+    const int32_t cw = 8 * int32_t(caption.size()) + 40, ch = 24;
+    std::vector<uint8_t> caption_pixels(size_t(cw) * ch);
+    RAS_WINDOW caption_window{caption_pixels.data(), cw - 1, ch - 1, nullptr, nullptr};
+    const RAS_PANE caption_pane{&caption_window, 0, 0, cw - 1, ch - 1};
+    uint8_t text_colors[256];
+    for (uint8_t &c : text_colors) {
+        c = 255;
+    }
+    text_colors[1] = uint8_t(white);
+    RAS_pane_wipe(&caption_pane, 0);
+    RAS_ellipse_draw(&caption_pane, 10, 10, 6, 6, white);
+    RAS_string_draw(&caption_pane, 24, 2, font.data(), caption.c_str(), text_colors);
+    RAS_line_draw(&caption_pane, 24, 20, cw - 9, 20, RAS_LINE_SOLID, white);
+    if (cw <= sw - 32) {
+        RAS_window_refresh(&caption_window, sw - 16 - cw, 16, sw - 17, 16 + ch - 1);
+    }
 
     const SimScreen screen = SimScreenGeometry();
     const bool saved = SimSaveScreen(png);
