@@ -129,20 +129,11 @@ void DrawString(const RAS_PANE &pane, int32_t x, int32_t y, const uint8_t *font,
 void Draws(const uint8_t *font) {
     std::unique_ptr<uint8_t[]> pixels(new uint8_t[kPixels]);
     std::unique_ptr<uint8_t[]> want(new uint8_t[kPixels]);
-    RAS_WINDOW window{pixels.get(), kWidth - 1, kHeight - 1, nullptr, nullptr};
-    RAS_WINDOW no_pixels{pixels.get(), -1, kHeight - 1, nullptr, nullptr};
-    const RAS_PANE panes[] = {
-        {&window, 0, 0, kWidth - 1, kHeight - 1}, // the whole window
-        {&window, 3, 2, 15, 11},                  // inside it
-        {&window, -4, -3, 9, 8},                  // across its top-left corner
-        {&window, 12, 9, 300, 40},                // across its bottom-right corner
-        {&window, -40, -40, 300, 300},            // beyond it on every side
-        {&window, kWidth, 0, kWidth + 9, 5},      // wholly outside it
-        {&no_pixels, 0, 0, 5, 5},
-    };
+    FUZZ_PANES fuzz_panes;
+    FuzzPanes(&fuzz_panes, pixels.get(), kWidth, kHeight);
     const int64_t height = FontHeight(font);
     const uint8_t *const tables[] = {nullptr, Table()};
-    for (const RAS_PANE &pane : panes) {
+    for (const RAS_PANE &pane : fuzz_panes.panes) {
         // The clip rectangle, or the window's corner when it has none, in
         // window coordinates.
         const int64_t x0 = pane.x0, y0 = pane.y0;

@@ -211,3 +211,29 @@ class FuzzCanvas {
     RAS_WINDOW window_;
     RAS_PANE pane_;
 };
+
+// The panes that the table and font targets draw through, over a window of
+// width x height pixels and over a window without pixels: the whole window,
+// inside it, across its top-left and its bottom-right corner, beyond it on
+// every side, wholly outside it, and one over no pixels. The panes point at
+// the record's windows, so it stays where it was filled.
+struct FUZZ_PANES {
+    RAS_WINDOW window;
+    RAS_WINDOW no_pixels;
+    RAS_PANE panes[7];
+};
+
+inline void FuzzPanes(FUZZ_PANES *p, uint8_t *pixels, int32_t width, int32_t height) {
+    p->window = RAS_WINDOW{pixels, width - 1, height - 1, nullptr, nullptr};
+    p->no_pixels = RAS_WINDOW{pixels, -1, height - 1, nullptr, nullptr};
+    const RAS_PANE panes[] = {
+        {&p->window, 0, 0, width - 1, height - 1},
+        {&p->window, 3, 2, 15, 11},
+        {&p->window, -4, -3, 9, 8},
+        {&p->window, 12, 9, 300, 40},
+        {&p->window, -40, -40, 300, 300},
+        {&p->window, width, 0, width + 9, 5},
+        {&p->no_pixels, 0, 0, 5, 5},
+    };
+    std::memcpy(p->panes, panes, sizeof panes);
+}

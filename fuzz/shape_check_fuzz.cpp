@@ -119,17 +119,8 @@ void Draws(const uint8_t *table, uint32_t n) {
     const size_t size = size_t(kWidth) * kHeight;
     std::unique_ptr<uint8_t[]> pixels(new uint8_t[size]);
     std::unique_ptr<uint8_t[]> want(new uint8_t[size]);
-    RAS_WINDOW window{pixels.get(), kWidth - 1, kHeight - 1, nullptr, nullptr};
-    RAS_WINDOW no_pixels{pixels.get(), -1, kHeight - 1, nullptr, nullptr};
-    const RAS_PANE panes[] = {
-        {&window, 0, 0, kWidth - 1, kHeight - 1}, // the whole window
-        {&window, 3, 2, 15, 11},                  // inside it
-        {&window, -4, -3, 9, 8},                  // across its top-left corner
-        {&window, 12, 9, 300, 40},                // across its bottom-right corner
-        {&window, -40, -40, 300, 300},            // beyond it on every side
-        {&window, kWidth, 0, kWidth + 9, 5},      // wholly outside it
-        {&no_pixels, 0, 0, 5, 5},
-    };
+    FUZZ_PANES fuzz_panes;
+    FuzzPanes(&fuzz_panes, pixels.get(), kWidth, kHeight);
     // Positions that put the shape's box at these offsets from the clip
     // rectangle's edges: its left edge from the clip's left or its right
     // edge from the clip's right, and the same for top and bottom, so that
@@ -142,7 +133,7 @@ void Draws(const uint8_t *table, uint32_t n) {
     const Box box(shape);
     int64_t xs[std::size(from_low) + std::size(from_high)];
     int64_t ys[std::size(from_top) + std::size(from_bottom)];
-    for (const RAS_PANE &pane : panes) {
+    for (const RAS_PANE &pane : fuzz_panes.panes) {
         // The clip rectangle, or the window's corner when it has none.
         const int64_t left = std::max(pane.x0, 0), top = std::max(pane.y0, 0);
         const int64_t right = std::max<int64_t>(std::min(pane.x1, pane.window->x_max), left);
