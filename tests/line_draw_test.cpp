@@ -30,7 +30,13 @@ using Points = std::vector<Point>;
 std::string Show(const Points &ps) {
     std::string s;
     for (const Point &p : ps) {
-        s += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (restrict)
+        // on a literal added in front of a temporary string.
+        s += '(';
+        s += std::to_string(p.x);
+        s += ',';
+        s += std::to_string(p.y);
+        s += ')';
     }
     return s.empty() ? "none" : s;
 }
