@@ -235,6 +235,41 @@ int32_t RAS_font_check(const RAS_FONT *font, int32_t length);
 int32_t RAS_rectangle_hash(const RAS_PANE *pane, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                            int32_t color);
 
+// Fixed-point trigonometry -----------------------------------------------
+//
+// RAS_FIXED is a signed 16.16 fixed-point number: 0x10000 is 1.0, 0x8000 is
+// 0.5, -0x10000 is -1.0. Angles are signed tenths of a degree, 3600 a full
+// turn; a positive angle turns the +x axis toward +y, which is clockwise on
+// the display since rows grow downward. No operation uses floating point.
+typedef int32_t RAS_FIXED;
+#define RAS_FIXED_ONE ((RAS_FIXED)0x10000)
+
+// A point in whole pixels.
+typedef struct RAS_POINT {
+    int32_t x;
+    int32_t y;
+} RAS_POINT;
+
+// Cosine and sine of the angle times 65536, rounded to the nearest integer
+// (exactly 65536, -65536 or 0 at the quarter turns), from a built-in table of
+// 901 entries for 0 to 90 degrees. Any angle is taken modulo a full turn.
+// Stores the cosine, then the sine; result: the cosine.
+RAS_FIXED RAS_Cos_Sin(int32_t angle, RAS_FIXED *cos_out, RAS_FIXED *sin_out);
+
+// a * b rounded to the nearest 1/65536, halves toward plus infinity; the low
+// 32 bits of that are stored in *product and returned.
+RAS_FIXED RAS_fixed_mul(RAS_FIXED a, RAS_FIXED b, RAS_FIXED *product);
+
+// Scales the source point's offset from the centre by x_scale and y_scale,
+// each rounded down to whole pixels, rotates it by the angle (m(u, v) being
+// the product rounded as RAS_fixed_mul rounds it) and adds the centre back:
+//   X = floor((sx - cx) * x_scale / 65536), Y = floor((sy - cy) * y_scale / 65536)
+//   rx = m(X, cos) - m(Y, sin) + cx,  ry = m(Y, cos) + m(X, sin) + cy
+// Computed exactly for any coordinates; the result keeps the low 32 bits of
+// each coordinate. result may be the source or the centre record.
+void RAS_point_transform(const RAS_POINT *source, RAS_POINT *result, const RAS_POINT *centre,
+                         int32_t angle, RAS_FIXED x_scale, RAS_FIXED y_scale);
+
 // Shape tables -----------------------------------------------------------
 //
 // A shape table is held whole in memory: "1.10", a 32-bit count, then per
@@ -287,6 +322,33 @@ int32_t RAS_shape_palette_list(const uint8_t *table, int32_t *list);
 // each row ended by its end-of-row byte) and the colour record (at most 256
 // items). Result 0, or RAS_BAD_IMAGE.
 int32_t RAS_shape_check(const uint8_t *table, int32_t table_length, int32_t n);
+
+// Colour-translated shapes -------------------------------------------------
+//
+// The library holds one 256-byte colour translation table, all 0 until it is
+// first set. The translated draw writes entry v of it for every stored
+// colour v; the remap rewrites a shape's stored colours through it.
+
+// Copies the caller's 256 bytes into the translation table.
+void RAS_shape_lookaside(const uint8_t *table);
+// Draws entry n as RAS_shape_draw does, with the same results, every pixel
+// written as the translation table's entry for its colour.
+int32_t RAS_shape_translate_draw(const RAS_PANE *pane, const uint8_t *table, int32_t n, int32_t x,
+                                 int32_t y);
+// Replaces the colour of every run and every byte of every literal of entry
+// n's rows by its entry in the translation table; colour records stay as
+// they are. Result 0.
+int32_t RAS_shape_remap_colors(uint8_t *table, int32_t n);
+// The flags of RAS_shape_visible_rectangle: mirror about x, about y.
+#define RAS_MIRROR_X ((int32_t)1)
+#define RAS_MIRROR_Y ((int32_t)2)
+// Stores in rect min x, min y, max x, max y (inclusive) of the visible pixels
+// of entry n with its hot spot at (x, y), mirrored about that point as flags
+// ask. A shape without rows gives 0, 0, 0, 0; one whose rows hold no visible
+// pixel 0x7FFFFFFF, 0x7FFFFFFF, 0x80000000, 0x80000000 (before mirroring).
+// Result 0.
+int32_t RAS_shape_visible_rectangle(const uint8_t *table, int32_t n, int32_t x, int32_t y,
+                                    int32_t flags, int32_t *rect);
 
 // Picture decoders -------------------------------------------------------
 
