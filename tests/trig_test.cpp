@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <numbers>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -68,15 +69,16 @@ TEST(CosSin, QuarterTurnsAndAnglesOutsideOneTurn) {
         EXPECT_EQ(got.c, k.c) << "angle " << k.angle;
         EXPECT_EQ(got.s, k.s) << "angle " << k.angle;
     }
-    // Far angles, including the 32-bit extremes, equal the angle brought into
-    // 0 to 3600 by adding or subtracting one full turn at a time.
+    // Far angles, the 32-bit extremes among them, equal the angle brought
+    // into 0 to 3600 by adding or subtracting one full turn at a time.
+    std::vector<int32_t> angles = {INT32_MIN, INT32_MIN + 1, INT32_MAX, INT32_MAX - 3600,
+                                   -3601,     -7200,         10800,     10801};
     std::mt19937 rng(26);
     std::uniform_int_distribution<int32_t> any(INT32_MIN, INT32_MAX);
-    for (int i = 0; i < 40; i++) {
-        int32_t angle = i == 0 ? INT32_MIN : i == 1 ? INT32_MAX : any(rng);
-        if (i >= 30) {
-            angle = (i - 35) * 3600 + (i % 3 == 0 ? 3600 : int32_t(rng() % 3601));
-        }
+    for (int i = 0; i < 30; i++) {
+        angles.push_back(any(rng));
+    }
+    for (const int32_t angle : angles) {
         int64_t a = angle;
         while (a < 0) {
             a += 3600;
@@ -91,27 +93,32 @@ TEST(CosSin, QuarterTurnsAndAnglesOutsideOneTurn) {
     }
 }
 
-// Rounded product with halves toward plus infinity, in long double (exact:
-// |a * b| < 2^63 needs at most 63 bits), kept to its low 32 bits.
-int32_t MulReference(int32_t a, int32_t b) {
-    const long double q = std::floor((static_cast<long double>(a) * b + 32768) / 65536);
-    return static_cast<int32_t>(
-        static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(q))));
+// Exact integers for the references (128 bits hold every intermediate).
+using Wide = __int128;
+
+// n / 65536 rounded down.
+Wide FloorDiv65536(Wide n) {
+    return n >= 0 ? n / 65536 : -((-n + 65535) / 65536);
 }
 
-// The point transform in unbounded integers (128 bits are enough), the
-// results kept to their low 32 bits.
+int32_t Low32(Wide n) {
+    return static_cast<int32_t>(static_cast<uint32_t>(n));
+}
+
+// The product rounded to the nearest 1/65536, halves toward plus infinity,
+// kept to its low 32 bits.
+int32_t MulReference(int32_t a, int32_t b) {
+    return Low32(FloorDiv65536(Wide(a) * b + 0x8000));
+}
+
+// The point transform in exact integers, the results kept to their low 32
+// bits.
 RAS_POINT TransformReference(RAS_POINT p, RAS_POINT c, int32_t angle, RAS_FIXED xs, RAS_FIXED ys) {
-    using Wide = __int128;
-    const auto floor_div = [](Wide n) { return n >= 0 ? n / 65536 : -((-n + 65535) / 65536); };
     const CosSin t = Get(angle);
-    const Wide x = floor_div(Wide(int64_t(p.x) - c.x) * xs);
-    const Wide y = floor_div(Wide(int64_t(p.y) - c.y) * ys);
-    const auto m = [&](Wide u, Wide v) { return floor_div(u * v + 0x8000); };
-    const Wide rx = m(x, t.c) - m(y, t.s) + c.x;
-    const Wide ry = m(y, t.c) + m(x, t.s) + c.y;
-    return {static_cast<int32_t>(static_cast<uint32_t>(rx)),
-            static_cast<int32_t>(static_cast<uint32_t>(ry))};
+    const Wide x = FloorDiv65536(Wide(int64_t(p.x) - c.x) * xs);
+    const Wide y = FloorDiv65536(Wide(int64_t(p.y) - c.y) * ys);
+    const auto m = [](Wide u, Wide v) { return FloorDiv65536(u * v + 0x8000); };
+    return {Low32(m(x, t.c) - m(y, t.s) + c.x), Low32(m(y, t.c) + m(x, t.s) + c.y)};
 }
 
 // The transform as 32-bit arithmetic: the offset as a 16.16 value, the
