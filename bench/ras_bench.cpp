@@ -17,6 +17,7 @@
 #include "byte_order.h"
 #include "raster.h"
 #include "sdl_peer.h"
+#include "shape_reference.h"
 #include "workloads.h"
 
 #include <benchmark/benchmark.h>
@@ -92,38 +93,18 @@ bool Skip(benchmark::State &s, const std::string &why) {
 // the encoder's output is known to be right before it is timed.
 bool ShapeMatches(const uint8_t *shape, int32_t size, const uint8_t *pixels, int32_t w, int32_t h) {
     Bytes out(size_t(w) * size_t(h), 0);
-    const int32_t min_x = int32_t(GetLE32(shape + 8)), min_y = int32_t(GetLE32(shape + 12));
-    const int32_t max_x = int32_t(GetLE32(shape + 16)), max_y = int32_t(GetLE32(shape + 20));
-    const uint8_t *p = shape + RAS_SHAPE_HEADER, *end = shape + size;
-    for (int32_t y = min_y; y <= max_y; y++) {
-        int32_t x = min_x;
-        for (;;) {
-            if (p >= end) {
-                return false;
+    const int64_t min_x = int32_t(GetLE32(shape + 8)), min_y = int32_t(GetLE32(shape + 12));
+    bool inside = true;
+    const int64_t used =
+        ReferenceShapePixels(shape, size_t(size), [&](int64_t dx, int64_t dy, uint8_t c) {
+            const int64_t x = min_x + dx, y = min_y + dy;
+            if (x < 0 || y < 0 || x >= w || y >= h) {
+                inside = false;
+                return;
             }
-            uint8_t b = *p++;
-            if (b == 0) {
-                break;
-            }
-            int32_t n = b >> 1;
-            if (n == 0) {
-                x += *p++;
-                continue;
-            }
-            if (x < 0 || y < 0 || x + n - 1 > max_x || y >= h || x + n > w) {
-                return false;
-            }
-            uint8_t *dst = &out[size_t(y) * size_t(w) + size_t(x)];
-            if (b & 1) {
-                std::memcpy(dst, p, size_t(n));
-                p += n;
-            } else {
-                std::memset(dst, *p++, size_t(n));
-            }
-            x += n;
-        }
-    }
-    return p == end && std::memcmp(out.data(), pixels, out.size()) == 0;
+            out[size_t(y) * size_t(w) + size_t(x)] = c;
+        });
+    return inside && used == size && std::memcmp(out.data(), pixels, out.size()) == 0;
 }
 
 // One shape-encoding workload: the pixels in a window, an output buffer of

@@ -9,6 +9,7 @@
 #include "byte_order.h"
 #include "fuzz_support.h"
 #include "raster.h"
+#include "shape_reference.h"
 
 #include <algorithm>
 #include <climits>
@@ -42,7 +43,7 @@ struct Box {
 
 // The window after drawing shape at pane-relative (x, y), pixel by pixel,
 // and the result RAS_shape_draw must give.
-int32_t ReferenceDraw(const RAS_PANE &pane, const uint8_t *shape, int32_t x, int32_t y,
+int32_t ReferenceDraw(const RAS_PANE &pane, const uint8_t *shape, size_t size, int32_t x, int32_t y,
                       uint8_t *pixels) {
     const RAS_WINDOW &w = *pane.window;
     if (w.x_max < 0 || w.y_max < 0) {
@@ -62,30 +63,13 @@ int32_t ReferenceDraw(const RAS_PANE &pane, const uint8_t *shape, int32_t x, int
         box.min_y + hy > bottom) {
         return RAS_OUTSIDE;
     }
-    auto put = [&](int64_t px, int64_t py, uint8_t c) {
+    const int64_t left_x = box.min_x + hx, top_y = box.min_y + hy;
+    ReferenceShapePixels(shape, size, [&](int64_t dx, int64_t dy, uint8_t c) {
+        const int64_t px = left_x + dx, py = top_y + dy;
         if (px >= left && px <= right && py >= top && py <= bottom) {
             pixels[py * (int64_t(w.x_max) + 1) + px] = c;
         }
-    };
-    const uint8_t *p = shape + RAS_SHAPE_HEADER;
-    for (int64_t py = box.min_y + hy; py <= box.max_y + hy; py++) {
-        int64_t px = box.min_x + hx;
-        for (uint8_t b; (b = *p++) != 0;) {
-            const int32_t n = b >> 1;
-            if (b == 1) {
-                px += *p++;
-            } else if (b & 1) {
-                for (int32_t i = 0; i < n; i++) {
-                    put(px++, py, *p++);
-                }
-            } else {
-                for (int32_t i = 0; i < n; i++) {
-                    put(px++, py, *p);
-                }
-                p++;
-            }
-        }
-    }
+    });
     return 0;
 }
 
@@ -115,7 +99,7 @@ void Queries(uint8_t *table, int32_t length, uint32_t n, const uint8_t *data) {
     }
 }
 
-void Draws(const uint8_t *table, uint32_t n) {
+void Draws(const uint8_t *table, int32_t length, uint32_t n) {
     const size_t size = size_t(kWidth) * kHeight;
     std::unique_ptr<uint8_t[]> pixels(new uint8_t[size]);
     std::unique_ptr<uint8_t[]> want(new uint8_t[size]);
@@ -130,6 +114,7 @@ void Draws(const uint8_t *table, uint32_t n) {
     static const int32_t from_top[] = {-5, -1, 0, 3};
     static const int32_t from_bottom[] = {-1, 0, 1};
     const uint8_t *shape = Shape(table, n);
+    const size_t shape_size = size_t(table + length - shape);
     const Box box(shape);
     int64_t xs[std::size(from_low) + std::size(from_high)];
     int64_t ys[std::size(from_top) + std::size(from_bottom)];
@@ -158,7 +143,7 @@ void Draws(const uint8_t *table, uint32_t n) {
                 for (size_t k = 0; k < size; k++) {
                     pixels[k] = want[k] = uint8_t(k * 37);
                 }
-                const int32_t expected = ReferenceDraw(pane, shape, x, y, want.get());
+                const int32_t expected = ReferenceDraw(pane, shape, shape_size, x, y, want.get());
                 Require(RAS_shape_draw(&pane, table, int32_t(n), x, y) == expected);
                 Require(std::memcmp(pixels.get(), want.get(), size) == 0);
             }
@@ -188,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         Require(r == 0 || r == RAS_BAD_IMAGE);
         if (r == 0) {
             Queries(table.get(), length, n, data);
-            Draws(table.get(), n);
+            Draws(table.get(), length, n);
         }
     }
     return 0;

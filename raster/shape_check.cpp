@@ -12,42 +12,10 @@ namespace {
 // True when rows encoded rows starting at p lie before end and each stays
 // within width pixels, the width of the shape's box.
 bool RowsFit(const uint8_t *p, const uint8_t *end, int64_t width, int64_t rows) {
-    for (int64_t r = 0; r < rows; r++) {
-        int64_t x = 0;
-        for (;;) {
-            if (p >= end) {
-                return false;
-            }
-            const uint8_t b = *p++;
-            if (b == 0) {
-                break;
-            }
-            int64_t n;
-            if (b == 1) {
-                if (p >= end) {
-                    return false;
-                }
-                n = *p++;
-            } else if (b & 1) {
-                n = b >> 1;
-                if (end - p < n) {
-                    return false;
-                }
-                p += n;
-            } else {
-                if (p >= end) {
-                    return false;
-                }
-                n = b >> 1;
-                p++;
-            }
-            x += n;
-            if (x > width) {
-                return false;
-            }
-        }
+    for (int64_t r = 0; r < rows && p; r++) {
+        p = WalkShapeRow<true>(p, end, width, [](const ShapePacket &, int64_t) {});
     }
-    return true;
+    return p != nullptr;
 }
 
 } // namespace

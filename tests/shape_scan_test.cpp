@@ -1,6 +1,7 @@
 // Tests of the shape encoder against a plain pixel-by-pixel encoder and a
 // decoder that expands the encoded rows back into pixels.
 #include "raster.h"
+#include "shape_reference.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -161,50 +162,26 @@ std::pair<int32_t, Bytes> Encode(const RAS_PANE &pane, int32_t transparent, int3
 }
 
 // Expands a shape back into pixels keyed by their position relative to the
-// hot spot, checking the packet rules on the way. Positions wrap around in
-// 32 bits like the header fields, so the box is walked by offsets from its
-// top-left corner.
+// hot spot, checking that its rows fill the shape exactly, stay inside the
+// box and store no transparent pixel. Positions wrap around in 32 bits like
+// the header fields.
 std::map<std::pair<int32_t, int32_t>, uint8_t> Decode(const Bytes &shape, uint8_t t) {
     std::map<std::pair<int32_t, int32_t>, uint8_t> out;
     const uint32_t min_x = GetLE32(shape.data() + 8), min_y = GetLE32(shape.data() + 12);
-    const uint32_t width = GetLE32(shape.data() + 16) - min_x + 1,
-                   height = GetLE32(shape.data() + 20) - min_y + 1;
     if (shape.size() == size_t(RAS_SHAPE_HEADER)) {
         EXPECT_EQ(min_x, 0x7FFFFFFFu);
         EXPECT_EQ(GetLE32(shape.data() + 20), uint32_t(-0x7FFFFFFF));
         return out;
     }
-    size_t at = RAS_SHAPE_HEADER;
-    for (uint32_t dy = 0; dy < height; dy++) {
-        uint32_t dx = 0;
-        bool last_was_skip = false;
-        for (;;) {
-            EXPECT_LT(at, shape.size());
-            if (at >= shape.size()) {
-                return out;
-            }
-            const uint8_t b = shape[at++];
-            const uint32_t n = b >> 1;
-            if (b == 0) {
-                EXPECT_FALSE(last_was_skip) << "skip before end of row " << dy;
-                break;
-            }
-            last_was_skip = b == 1;
-            if (b == 1) {
-                EXPECT_GT(shape[at], 0);
-                dx += shape[at++];
-                continue;
-            }
-            EXPECT_LE(dx + n, width) << "row " << dy << " overruns the box";
-            for (uint32_t i = 0; i < n; i++) {
-                uint8_t c = shape[at + ((b & 1) ? i : 0)];
-                EXPECT_NE(c, t) << "transparent colour stored";
-                out[{int32_t(min_x + dx++), int32_t(min_y + dy)}] = c;
-            }
-            at += (b & 1) ? n : 1;
-        }
-    }
-    EXPECT_EQ(at, shape.size());
+    // The box's size, as the encoder wrote it, wraps around like its fields.
+    const uint32_t width = GetLE32(shape.data() + 16) - min_x + 1,
+                   height = GetLE32(shape.data() + 20) - min_y + 1;
+    const int64_t used = ReferenceShapeRows(
+        shape.data(), shape.size(), width, height, [&](int64_t dx, int64_t dy, uint8_t c) {
+            EXPECT_NE(c, t) << "transparent colour stored";
+            out[{int32_t(min_x + uint32_t(dx)), int32_t(min_y + uint32_t(dy))}] = c;
+        });
+    EXPECT_EQ(used, int64_t(shape.size())) << "the rows do not fill the shape exactly";
     return out;
 }
 
