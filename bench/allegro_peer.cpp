@@ -82,4 +82,16 @@ void DrawMasked(Bitmap *target, Bitmap *sprite, int32_t x, int32_t y) {
     draw_sprite(target->bmp, sprite->bmp, x, y);
 }
 
+void SetLitTranslation(const uint8_t *translation) {
+    static COLOR_MAP map;
+    for (int level = 0; level < PAL_SIZE; level++) {
+        std::memcpy(map.data[level], translation, PAL_SIZE);
+    }
+    color_map = &map;
+}
+
+void DrawLitRle(Bitmap *target, const RleSprite *s, int32_t x, int32_t y) {
+    draw_lit_rle_sprite(target->bmp, s->rle, x, y, 0);
+}
+
 } // namespace allegro_peer

@@ -37,4 +37,10 @@ void FreeRleSprite(RleSprite *s);
 void DrawRle(Bitmap *target, const RleSprite *s, int32_t x, int32_t y);
 void DrawMasked(Bitmap *target, Bitmap *sprite, int32_t x, int32_t y);
 
+// Allegro's colour map set so that every light level maps colour v to
+// translation[v] (256 entries), and draw_lit_rle_sprite drawing through it:
+// in 8-bit mode that is exactly a 256-entry colour translation.
+void SetLitTranslation(const uint8_t *translation);
+void DrawLitRle(Bitmap *target, const RleSprite *s, int32_t x, int32_t y);
+
 } // namespace allegro_peer

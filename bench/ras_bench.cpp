@@ -201,6 +201,16 @@ void RegisterScan(const std::string &workload, int32_t w, int32_t h, std::functi
 constexpr int32_t kSprite = 64;
 constexpr const char *kDrawUnclipped = "W04_rle_draw_unclipped";
 constexpr const char *kDrawClipped = "W05_rle_draw_clipped";
+constexpr const char *kDrawTranslated = "W17_xlat_draw_unclipped";
+
+// Translation X of the colour-translated workload: v becomes 255 - v.
+Bytes MakeTranslationX() {
+    Bytes x(256);
+    for (int v = 0; v < 256; v++) {
+        x[size_t(v)] = uint8_t(255 - v);
+    }
+    return x;
+}
 
 struct DrawCase {
     std::vector<Position> positions;
@@ -215,9 +225,14 @@ struct DrawCase {
     allegro_peer::RleSprite *al_rle = nullptr;
     std::string error;                         // the workload cannot be built
     std::map<std::string, std::string> failed; // row -> why it is not timed
+    Bytes translation;                         // X for the colour-translated workload, else empty
 
-    DrawCase(std::vector<Position> pos, double want_visible)
-        : positions(std::move(pos)), sprite(MakeS64()) {
+    // With translated, the sprite is drawn through translation X: by
+    // RAS_shape_translate_draw after RAS_shape_lookaside, and by Allegro's
+    // draw_lit_rle_sprite through a colour map of X at every level.
+    DrawCase(std::vector<Position> pos, double want_visible, bool translated)
+        : positions(std::move(pos)), sprite(MakeS64()),
+          translation(translated ? MakeTranslationX() : Bytes()) {
         const size_t n = size_t(DRAW_WINDOW_W) * DRAW_WINDOW_H;
         const Bytes background = MakePicture(DRAW_WINDOW_W, DRAW_WINDOW_H, SEED_PICTURE);
 
@@ -230,7 +245,8 @@ struct DrawCase {
                     const uint8_t c = sprite[size_t(y * kSprite + x)];
                     const int32_t wx = p.x + x, wy = p.y + y;
                     if (c != 0 && wx >= 0 && wx < DRAW_WINDOW_W && wy >= 0 && wy < DRAW_WINDOW_H) {
-                        expected[size_t(wy) * DRAW_WINDOW_W + size_t(wx)] = c;
+                        expected[size_t(wy) * DRAW_WINDOW_W + size_t(wx)] =
+                            translated ? translation[c] : c;
                         inside++;
                     }
                 }
@@ -264,6 +280,38 @@ struct DrawCase {
         windows = std::make_unique<BufPair>(n, n);
         picture = std::make_unique<Picture>(windows->a(), DRAW_WINDOW_W, DRAW_WINDOW_H);
         std::memcpy(windows->a(), background.data(), n);
+        if (translated) {
+            RAS_shape_lookaside(translation.data());
+            for (const Position &p : positions) {
+                const int32_t r =
+                    RAS_shape_translate_draw(&picture->pane, table.data(), 0, p.x, p.y);
+                if (r != 0) {
+                    failed["ras_shape_translate_draw"] =
+                        "RAS_shape_translate_draw returned " + std::to_string(r);
+                    break;
+                }
+            }
+            Check("ras_shape_translate_draw", windows->a(), expected);
+            if (!g_allegro) {
+                failed["allegro_draw_lit_rle_sprite"] = "Allegro is not available";
+                return;
+            }
+            al_sprite = allegro_peer::MakeBitmap(sprite.data(), kSprite, kSprite);
+            al_target = allegro_peer::MakeBitmap(background.data(), DRAW_WINDOW_W, DRAW_WINDOW_H);
+            al_rle = al_sprite ? allegro_peer::MakeRleSprite(al_sprite) : nullptr;
+            if (!al_sprite || !al_target || !al_rle) {
+                failed["allegro_draw_lit_rle_sprite"] = "Allegro bitmaps could not be made";
+                return;
+            }
+            allegro_peer::SetLitTranslation(translation.data());
+            for (const Position &p : positions) {
+                allegro_peer::DrawLitRle(al_target, al_rle, p.x, p.y);
+            }
+            Bytes out(n);
+            allegro_peer::Read(al_target, out.data());
+            Check("allegro_draw_lit_rle_sprite", out.data(), expected);
+            return;
+        }
         for (const Position &p : positions) {
             const int32_t r = RAS_shape_draw(&picture->pane, table.data(), 0, p.x, p.y);
             if (r != 0) {
@@ -365,8 +413,9 @@ struct DrawCase {
 };
 
 void RegisterDraw(const std::string &workload, std::function<std::vector<Position>()> make,
-                  double visible) {
-    const auto get = Lazy<DrawCase>([=] { return std::make_unique<DrawCase>(make(), visible); });
+                  double visible, bool translated = false) {
+    const auto get =
+        Lazy<DrawCase>([=] { return std::make_unique<DrawCase>(make(), visible, translated); });
     const double area = double(kSprite) * kSprite * DRAW_COUNT;
     // Registers one row: body(c) is one op, all 1000 draws.
     auto row = [=](const std::string &name, std::function<void(DrawCase &)> body) {
@@ -387,6 +436,25 @@ void RegisterDraw(const std::string &workload, std::function<std::vector<Positio
             },
             area);
     };
+    if (translated) {
+        // Each row sets its table before it is timed: the other workloads'
+        // rows may have run in between.
+        row("ras_shape_translate_draw", [](DrawCase &c) {
+            RAS_shape_lookaside(c.translation.data());
+            const uint8_t *table = c.table.data();
+            for (const Position &p : c.positions) {
+                int32_t r = RAS_shape_translate_draw(&c.picture->pane, table, 0, p.x, p.y);
+                benchmark::DoNotOptimize(r);
+            }
+        });
+        row("allegro_draw_lit_rle_sprite", [](DrawCase &c) {
+            allegro_peer::SetLitTranslation(c.translation.data());
+            for (const Position &p : c.positions) {
+                allegro_peer::DrawLitRle(c.al_target, c.al_rle, p.x, p.y);
+            }
+        });
+        return;
+    }
     row("ras_shape_draw", [](DrawCase &c) {
         const uint8_t *table = c.table.data();
         for (const Position &p : c.positions) {
@@ -622,6 +690,7 @@ void RegisterAll() {
     RegisterScan("SC_rle_encode_sprite_scene_640x400", 640, 400, MakeSpriteScene, true);
     RegisterDraw(kDrawUnclipped, MakePositionsInside, 2411.0 * DRAW_COUNT);
     RegisterDraw(kDrawClipped, MakePositionsClipped, 1239190.0);
+    RegisterDraw(kDrawTranslated, MakePositionsInside, 2411.0 * DRAW_COUNT, true);
     RegisterPcx("W11_pcx_decode_640x480", "picture.pcx", 640, 480,
                 [] { return MakePicture(640, 480, SEED_PICTURE); });
     RegisterPcx("PCX_decode_sheet_4096x4096", "sheet.pcx", SHEET_SIZE, SHEET_SIZE, MakeSpriteSheet);
@@ -733,6 +802,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                "px/s = MB/s; vis px: visible sprite pixels landing inside the window; area px: "
                "64 x 64 per sprite drawn\n");
         DrawTargets(f);
+        TranslatedTarget(f);
         ConsoleReporter::Finalize();
     }
 
@@ -780,6 +850,26 @@ class SummaryReporter : public benchmark::ConsoleReporter {
             std::fprintf(f, "  clipped %s vs unclipped %s: %.2f (target <= 2.00): %s\n",
                          Time(t_clip).c_str(), Time(t_in).c_str(), t_clip / t_in,
                          t_clip <= 2 * t_in ? "met" : "MISSED");
+        }
+    }
+
+    // The translated draw's speed: at least as fast per visible pixel as the
+    // fastest peer, aiming at 0.5 ns.
+    void TranslatedTarget(std::FILE *f) const {
+        const std::string xlat = std::string(kDrawTranslated) + "/ras_shape_translate_draw";
+        auto x = samples_.find(xlat);
+        if (x != samples_.end()) {
+            std::fprintf(f,
+                         "\nRAS_shape_translate_draw (time per visible px, medians of this run)\n");
+            const double t_x = Median(x->second.seconds) / g_rows.at(xlat).units;
+            const double x_peer = BestPeer(kDrawTranslated) / g_rows.at(xlat).units;
+            std::fprintf(f, "  translated %s (aim <= 0.50 ns): %s", Time(t_x).c_str(),
+                         t_x <= 0.5e-9 ? "met" : "MISSED");
+            if (x_peer > 0) {
+                std::fprintf(f, "; vs fastest peer %s: %.2f (target <= 1.00): %s",
+                             Time(x_peer).c_str(), t_x / x_peer, t_x <= x_peer ? "met" : "MISSED");
+            }
+            std::fprintf(f, "\n");
         }
     }
 

@@ -1,8 +1,10 @@
 // Fuzz target for the shape table check: any byte string as a shape table.
-// Every entry that passes RAS_shape_check is queried and drawn through panes
-// inside, across and beyond a small window. The check is meant to make all
-// of that safe, so AddressSanitizer must see no read outside the table and no
-// write outside the window; the drawn window must also equal what a plain
+// Every entry that passes RAS_shape_check is queried and drawn, plain and
+// colour-translated, through panes inside, across and beyond a small window,
+// remapped on a copy of the table, and asked for its visible rectangle. The
+// check is meant to make all of that safe, so AddressSanitizer must see no
+// read outside the table and no write outside the window; the drawn window,
+// the remapped colours and the rectangle must also equal what a plain
 // per-pixel decoder of the same rows gives, or the target aborts.
 //
 // The table and the window live in heap blocks of exactly their size.
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -42,9 +45,10 @@ struct Box {
 };
 
 // The window after drawing shape at pane-relative (x, y), pixel by pixel,
-// and the result RAS_shape_draw must give.
+// and the result RAS_shape_draw must give; with a translation table, what
+// RAS_shape_translate_draw must give.
 int32_t ReferenceDraw(const RAS_PANE &pane, const uint8_t *shape, size_t size, int32_t x, int32_t y,
-                      uint8_t *pixels) {
+                      uint8_t *pixels, const uint8_t *translation = nullptr) {
     const RAS_WINDOW &w = *pane.window;
     if (w.x_max < 0 || w.y_max < 0) {
         return RAS_NO_PIXELS;
@@ -67,10 +71,60 @@ int32_t ReferenceDraw(const RAS_PANE &pane, const uint8_t *shape, size_t size, i
     ReferenceShapePixels(shape, size, [&](int64_t dx, int64_t dy, uint8_t c) {
         const int64_t px = left_x + dx, py = top_y + dy;
         if (px >= left && px <= right && py >= top && py <= bottom) {
-            pixels[py * (int64_t(w.x_max) + 1) + px] = c;
+            pixels[py * (int64_t(w.x_max) + 1) + px] = translation ? translation[c] : c;
         }
     });
     return 0;
+}
+
+// The translation table of the translated draws and the remap, made from
+// the input's first bytes so that it varies with the table.
+void TranslationOf(const uint8_t *data, size_t size, uint8_t *translation) {
+    for (size_t i = 0; i < 256; i++) {
+        translation[i] = uint8_t(i * 167 + 13 + (size ? data[i % size] : 0));
+    }
+}
+
+// The remap, on a copy of the table: the decoded pixels afterwards are the
+// pixels before, each translated, and no byte outside the colour bytes of
+// the shape's rows changes. The visible rectangle covers exactly the decoded
+// pixels.
+void RemapAndRectangle(const uint8_t *table, int32_t length, uint32_t n,
+                       const uint8_t *translation) {
+    const uint32_t at = GetLE32(table + 8 + 8 * n);
+    const uint8_t *shape = table + at;
+    const size_t size = size_t(length) - at;
+    const std::unique_ptr<uint8_t[]> copy = WritableCopy(table, size_t(length));
+    Require(RAS_shape_remap_colors(copy.get(), int32_t(n)) == 0);
+    int64_t pixels = 0, min_x = INT32_MAX, min_y = INT32_MAX, max_x = INT32_MIN, max_y = INT32_MIN;
+    const Box box(shape);
+    std::vector<uint8_t> colours;
+    const int64_t used = ReferenceShapePixels(shape, size, [&](int64_t dx, int64_t dy, uint8_t c) {
+        colours.push_back(translation[c]);
+        pixels++;
+        min_x = std::min(min_x, box.min_x + dx), max_x = std::max(max_x, box.min_x + dx);
+        min_y = std::min(min_y, box.min_y + dy), max_y = std::max(max_y, box.min_y + dy);
+    });
+    Require(used >= RAS_SHAPE_HEADER);
+    size_t i = 0;
+    const int64_t used_after =
+        ReferenceShapePixels(copy.get() + at, size, [&](int64_t, int64_t, uint8_t c) {
+            Require(i < colours.size() && colours[i++] == c);
+        });
+    Require(used_after == used && i == colours.size());
+    Require(std::memcmp(copy.get(), table, at + RAS_SHAPE_HEADER) == 0);
+    Require(std::memcmp(copy.get() + at + used, shape + used, size - size_t(used)) == 0);
+
+    int32_t rect[4];
+    Require(RAS_shape_visible_rectangle(table, int32_t(n), 0, 0, 0, rect) == 0);
+    if (box.max_y < box.min_y) {
+        Require(rect[0] == 0 && rect[1] == 0 && rect[2] == 0 && rect[3] == 0);
+    } else if (pixels == 0) {
+        Require(rect[0] == INT32_MAX && rect[1] == INT32_MAX && rect[2] == INT32_MIN &&
+                rect[3] == INT32_MIN);
+    } else {
+        Require(rect[0] == min_x && rect[1] == min_y && rect[2] == max_x && rect[3] == max_y);
+    }
 }
 
 void Queries(uint8_t *table, int32_t length, uint32_t n, const uint8_t *data) {
@@ -99,7 +153,7 @@ void Queries(uint8_t *table, int32_t length, uint32_t n, const uint8_t *data) {
     }
 }
 
-void Draws(const uint8_t *table, int32_t length, uint32_t n) {
+void Draws(const uint8_t *table, int32_t length, uint32_t n, const uint8_t *translation) {
     const size_t size = size_t(kWidth) * kHeight;
     std::unique_ptr<uint8_t[]> pixels(new uint8_t[size]);
     std::unique_ptr<uint8_t[]> want(new uint8_t[size]);
@@ -146,6 +200,9 @@ void Draws(const uint8_t *table, int32_t length, uint32_t n) {
                 const int32_t expected = ReferenceDraw(pane, shape, shape_size, x, y, want.get());
                 Require(RAS_shape_draw(&pane, table, int32_t(n), x, y) == expected);
                 Require(std::memcmp(pixels.get(), want.get(), size) == 0);
+                ReferenceDraw(pane, shape, shape_size, x, y, want.get(), translation);
+                Require(RAS_shape_translate_draw(&pane, table, int32_t(n), x, y) == expected);
+                Require(std::memcmp(pixels.get(), want.get(), size) == 0);
             }
         }
     }
@@ -168,12 +225,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Require(RAS_shape_check(table.get(), length, int32_t(std::min<uint64_t>(count, INT32_MAX))) ==
             RAS_BAD_IMAGE);
     Require(RAS_shape_check(table.get(), length, -1) == RAS_BAD_IMAGE);
+    uint8_t translation[256];
+    TranslationOf(data, size, translation);
+    RAS_shape_lookaside(translation);
     for (uint32_t n = 0; n < std::min(count, kEntries); n++) {
         const int32_t r = RAS_shape_check(table.get(), length, int32_t(n));
         Require(r == 0 || r == RAS_BAD_IMAGE);
         if (r == 0) {
             Queries(table.get(), length, n, data);
-            Draws(table.get(), length, n);
+            Draws(table.get(), length, n, translation);
+            RemapAndRectangle(table.get(), length, n, translation);
         }
     }
     return 0;

@@ -19,6 +19,10 @@
 // their branches whichever way a shape is clipped, and they start on a
 // 64-byte boundary so that their speed does not hang on where the linker
 // happens to place them.
+//
+// The colour-translated draw is the same body: every row decoder is a
+// template over the way pixels are stored, a plain fill and copy or one that
+// looks every colour up in the translation table first.
 #include "shape_draw.h"
 #include "clip.h"
 #include "raster.h"
@@ -91,25 +95,47 @@ inline void CopyBytes(uint8_t *d, const uint8_t *s, uint32_t n) {
 }
 
 // Steps over the rest of an encoded row; returns the position behind its
-// end byte. A literal's length is the only value that the next step waits
-// for; runs and skips are two bytes long.
+// end byte.
 [[gnu::noinline, gnu::aligned(64)]] const uint8_t *SkipRow(const uint8_t *p) {
-    for (;;) {
-        const uint32_t b = *p;
-        if (b & 1) {
-            p += b == 1 ? 2 : 1 + (b >> 1);
-        } else if (b != 0) {
-            p += 2;
-        } else {
-            return p + 1;
-        }
-    }
+    return SkipShapeRow(p);
 }
+
+// How the row decoders store pixels: a run's colour n times, n colours of a
+// literal. The plain form stores the colours as they are.
+struct PlainPixels {
+    static void Fill(uint8_t *d, uint8_t c, uint32_t n) { FillBytes(d, c, n); }
+    static void Copy(uint8_t *d, const uint8_t *s, uint32_t n) { CopyBytes(d, s, n); }
+};
+
+// The translated form stores the table's entry for each colour; a literal
+// is translated four bytes per 32-bit store, the last store overlapping the
+// one before when the length is not a multiple of four.
+struct XlatPixels {
+    static void Fill(uint8_t *d, uint8_t c, uint32_t n) { FillBytes(d, g_shape_translation[c], n); }
+    static void Copy(uint8_t *d, const uint8_t *s, uint32_t n) {
+        const uint8_t *t = g_shape_translation;
+        if (n < 4) {
+            d[0] = t[s[0]];
+            d[n / 2] = t[s[n / 2]];
+            d[n - 1] = t[s[n - 1]];
+            return;
+        }
+        auto four = [t](const uint8_t *q) {
+            return uint32_t(t[q[0]]) | uint32_t(t[q[1]]) << 8 | uint32_t(t[q[2]]) << 16 |
+                   uint32_t(t[q[3]]) << 24;
+        };
+        for (uint32_t i = 0; i + 4 < n; i += 4) {
+            Store32(d + i, four(s + i));
+        }
+        Store32(d + n - 4, four(s + n - 4));
+    }
+};
 
 // Draws the packets of one row from d on, without clipping; returns the
 // position behind the row's end byte. Used for whole shapes, for the rows
 // of shapes clipped only at the top or bottom, and for the part of a
 // left-clipped row right of the edge.
+template <class Px>
 [[gnu::noinline, gnu::aligned(64)]] const uint8_t *DrawRow(uint8_t *d, const uint8_t *p) {
     for (;;) {
         const uint32_t b = *p;
@@ -118,14 +144,14 @@ inline void CopyBytes(uint8_t *d, const uint8_t *s, uint32_t n) {
             if (n == 0) [[unlikely]] {
                 return p + 1;
             }
-            FillBytes(d, p[1], n);
+            Px::Fill(d, p[1], n);
             d += n;
             p += 2;
         } else if (n == 0) {
             d += p[1];
             p += 2;
         } else {
-            CopyBytes(d, p + 1, n);
+            Px::Copy(d, p + 1, n);
             d += n;
             p += 1 + n;
         }
@@ -135,6 +161,7 @@ inline void CopyBytes(uint8_t *d, const uint8_t *s, uint32_t n) {
 // Draws the packets of one row from window column x on, cutting the row at
 // column limit (one past the clip's right edge, x < limit) and stepping over
 // the rest of it.
+template <class Px>
 const uint8_t *DrawRowRight(uint8_t *row, const uint8_t *p, intptr_t x, intptr_t limit) {
     for (;;) {
         const uint32_t b = *p;
@@ -144,10 +171,10 @@ const uint8_t *DrawRowRight(uint8_t *row, const uint8_t *p, intptr_t x, intptr_t
                 return p + 1;
             }
             if (x + intptr_t(n) >= limit) [[unlikely]] {
-                FillBytes(row + x, p[1], uint32_t(limit - x));
+                Px::Fill(row + x, p[1], uint32_t(limit - x));
                 return SkipRow(p + 2);
             }
-            FillBytes(row + x, p[1], n);
+            Px::Fill(row + x, p[1], n);
             x += n;
             p += 2;
         } else if (n == 0) {
@@ -158,10 +185,10 @@ const uint8_t *DrawRowRight(uint8_t *row, const uint8_t *p, intptr_t x, intptr_t
             }
         } else {
             if (x + intptr_t(n) >= limit) [[unlikely]] {
-                CopyBytes(row + x, p + 1, uint32_t(limit - x));
+                Px::Copy(row + x, p + 1, uint32_t(limit - x));
                 return SkipRow(p + 1 + n);
             }
-            CopyBytes(row + x, p + 1, n);
+            Px::Copy(row + x, p + 1, n);
             x += n;
             p += 1 + n;
         }
@@ -172,7 +199,7 @@ const uint8_t *DrawRowRight(uint8_t *row, const uint8_t *p, intptr_t x, intptr_t
 // edge (pos < 0): the packets that end left of the edge are stepped over,
 // the one that straddles it is drawn from the edge on, and the rest of the
 // row is drawn with right clipping at limit or without clipping.
-template <bool ClipRight>
+template <class Px, bool ClipRight>
 const uint8_t *DrawRowLeft(uint8_t *row, const uint8_t *p, int64_t pos, intptr_t left,
                            intptr_t limit) {
     intptr_t x;
@@ -201,9 +228,9 @@ const uint8_t *DrawRowLeft(uint8_t *row, const uint8_t *p, int64_t pos, intptr_t
                 k = uint32_t(limit - left);
             }
             if (literal) {
-                CopyBytes(row + left, p + 1 + uint32_t(-pos), k);
+                Px::Copy(row + left, p + 1 + uint32_t(-pos), k);
             } else {
-                FillBytes(row + left, p[1], k);
+                Px::Fill(row + left, p[1], k);
             }
             if (cut) {
                 return SkipRow(next);
@@ -219,15 +246,15 @@ const uint8_t *DrawRowLeft(uint8_t *row, const uint8_t *p, int64_t pos, intptr_t
         if (x >= limit) {
             return SkipRow(p);
         }
-        return DrawRowRight(row, p, x, limit);
+        return DrawRowRight<Px>(row, p, x, limit);
     } else {
-        return DrawRow(row + x, p);
+        return DrawRow<Px>(row + x, p);
     }
 }
 
 // Draws the shape's rows at p from window row y to row last, each starting
 // at window column x, with the clipping that the box needs.
-template <bool ClipLeft, bool ClipRight>
+template <class Px, bool ClipLeft, bool ClipRight>
 void DrawRowsClipped(const RAS_WINDOW *w, const uint8_t *p, int64_t x, int64_t y, int64_t last,
                      const RAS_CLIP &clip) {
     const intptr_t stride = intptr_t(w->x_max) + 1;
@@ -235,18 +262,19 @@ void DrawRowsClipped(const RAS_WINDOW *w, const uint8_t *p, int64_t x, int64_t y
     uint8_t *row = w->buffer + intptr_t(y) * stride;
     for (; y <= last; y++, row += stride) {
         if constexpr (ClipLeft) {
-            p = DrawRowLeft<ClipRight>(row, p, x - left, left, limit);
+            p = DrawRowLeft<Px, ClipRight>(row, p, x - left, left, limit);
         } else if constexpr (ClipRight) {
-            p = DrawRowRight(row, p, intptr_t(x), limit);
+            p = DrawRowRight<Px>(row, p, intptr_t(x), limit);
         } else {
-            p = DrawRow(row + x, p);
+            p = DrawRow<Px>(row + x, p);
         }
     }
 }
 
-} // namespace
-
-int32_t DrawShapeUnclipped(const RAS_PANE *pane, const uint8_t *shape, int32_t x, int32_t y) {
+// Draws every row of the shape record with its hot spot at pane-relative
+// (x, y), without any test.
+template <class Px>
+int32_t DrawUnclipped(const RAS_PANE *pane, const uint8_t *shape, int32_t x, int32_t y) {
     const RAS_WINDOW *w = pane->window;
     const int32_t min_x = ShapeField(shape, SHAPE_MIN_X), max_x = ShapeField(shape, SHAPE_MAX_X);
     const int32_t min_y = ShapeField(shape, SHAPE_MIN_Y), max_y = ShapeField(shape, SHAPE_MAX_Y);
@@ -260,13 +288,15 @@ int32_t DrawShapeUnclipped(const RAS_PANE *pane, const uint8_t *shape, int32_t x
     uint8_t *row = WindowAt(w, int32_t(left), int32_t(top));
     const uint8_t *p = shape + SHAPE_ROWS;
     for (int64_t r = int64_t(max_y) - min_y; r >= 0; r--, row += stride) {
-        p = DrawRow(row, p);
+        p = DrawRow<Px>(row, p);
     }
     return 0;
 }
 
-int32_t RAS_shape_draw(const RAS_PANE *pane, const uint8_t *table, int32_t n, int32_t x,
-                       int32_t y) {
+// Draws entry n of the table with its hot spot at pane-relative (x, y),
+// clipped; the steps and results of RAS_shape_draw.
+template <class Px>
+int32_t DrawShape(const RAS_PANE *pane, const uint8_t *table, int32_t n, int32_t x, int32_t y) {
     RAS_CLIP clip;
     const int32_t r = PaneClip(pane, &clip);
     if (r < 0) {
@@ -290,7 +320,7 @@ int32_t RAS_shape_draw(const RAS_PANE *pane, const uint8_t *table, int32_t n, in
         return RAS_OUTSIDE;
     }
     if (!left_out && !right_out && !top_out && !bottom_out) {
-        return DrawShapeUnclipped(pane, shape, x, y);
+        return DrawUnclipped<Px>(pane, shape, x, y);
     }
 
     const uint8_t *p = shape + SHAPE_ROWS;
@@ -301,13 +331,35 @@ int32_t RAS_shape_draw(const RAS_PANE *pane, const uint8_t *table, int32_t n, in
     const int64_t last = std::min<int64_t>(B, clip.bottom);
     const RAS_WINDOW *w = pane->window;
     if (left_out && right_out) {
-        DrawRowsClipped<true, true>(w, p, L, row_y, last, clip);
+        DrawRowsClipped<Px, true, true>(w, p, L, row_y, last, clip);
     } else if (left_out) {
-        DrawRowsClipped<true, false>(w, p, L, row_y, last, clip);
+        DrawRowsClipped<Px, true, false>(w, p, L, row_y, last, clip);
     } else if (right_out) {
-        DrawRowsClipped<false, true>(w, p, L, row_y, last, clip);
+        DrawRowsClipped<Px, false, true>(w, p, L, row_y, last, clip);
     } else {
-        DrawRowsClipped<false, false>(w, p, L, row_y, last, clip);
+        DrawRowsClipped<Px, false, false>(w, p, L, row_y, last, clip);
     }
     return 0;
+}
+
+} // namespace
+
+uint8_t g_shape_translation[256];
+
+int32_t DrawShapeUnclipped(const RAS_PANE *pane, const uint8_t *shape, int32_t x, int32_t y) {
+    return DrawUnclipped<PlainPixels>(pane, shape, x, y);
+}
+
+int32_t XlatShapeUnclipped(const RAS_PANE *pane, const uint8_t *shape, int32_t x, int32_t y) {
+    return DrawUnclipped<XlatPixels>(pane, shape, x, y);
+}
+
+int32_t RAS_shape_draw(const RAS_PANE *pane, const uint8_t *table, int32_t n, int32_t x,
+                       int32_t y) {
+    return DrawShape<PlainPixels>(pane, table, n, x, y);
+}
+
+int32_t RAS_shape_translate_draw(const RAS_PANE *pane, const uint8_t *table, int32_t n, int32_t x,
+                                 int32_t y) {
+    return DrawShape<XlatPixels>(pane, table, n, x, y);
 }

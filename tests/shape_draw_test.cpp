@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace {
@@ -49,8 +50,10 @@ Visible VisiblePixels(const RAS_PANE &pane, int32_t transparent, int32_t hot_x, 
 }
 
 // What drawing the shape of v with its hot spot at pane-relative (x, y)
-// must give: the result, and the window's pixels afterwards.
-int32_t ReferenceDraw(const Visible &v, const RAS_PANE &pane, int32_t x, int32_t y, Bytes &window) {
+// must give: the result, and the window's pixels afterwards. With a
+// translation table every pixel is written as its entry for the colour.
+int32_t ReferenceDraw(const Visible &v, const RAS_PANE &pane, int32_t x, int32_t y, Bytes &window,
+                      const uint8_t *translation = nullptr) {
     const RAS_WINDOW &w = *pane.window;
     if (w.x_max < 0 || w.y_max < 0) {
         return RAS_NO_PIXELS;
@@ -71,29 +74,57 @@ int32_t ReferenceDraw(const Visible &v, const RAS_PANE &pane, int32_t x, int32_t
     for (const Visible::Pixel &p : v.pixels) {
         const int64_t wx = p.x + hx, wy = p.y + hy;
         if (wx >= left && wx <= right && wy >= top && wy <= bottom) {
-            window[size_t(wy * (int64_t(w.x_max) + 1) + wx)] = p.c;
+            window[size_t(wy * (int64_t(w.x_max) + 1) + wx)] = translation ? translation[p.c] : p.c;
         }
     }
     return 0;
 }
 
+// Where two window snapshots first differ, for a failure message.
+std::string FirstDifference(const Bytes &got, const Bytes &want, int32_t width) {
+    size_t i = 0;
+    while (got[i] == want[i]) {
+        i++;
+    }
+    return "first wrong pixel at window " + std::to_string(i % size_t(width)) + "," +
+           std::to_string(i / size_t(width)) + " is " + std::to_string(got[i]) + ", want " +
+           std::to_string(want[i]);
+}
+
 // Draws entry n of table and compares result and window with the reference.
-// Returns the result.
+// Then draws it translated over the same window: through the identity table
+// it must give what RAS_shape_draw gave, through any other table the same
+// pixels each translated. The tables take turns from call to call. Returns
+// the result.
 int32_t ExpectDrawMatches(const Visible &v, TestWindow &dest, const RAS_PANE &pane,
                           const uint8_t *table, int32_t n, int32_t x, int32_t y) {
-    Bytes want = dest.Snapshot();
+    const Bytes before = dest.Snapshot();
+    Bytes want = before;
     const int32_t expected = ReferenceDraw(v, pane, x, y, want);
     const int32_t r = RAS_shape_draw(&pane, table, n, x, y);
     EXPECT_EQ(r, expected) << "at " << x << "," << y;
+    const Bytes drawn = dest.Snapshot();
+    if (drawn != want) {
+        ADD_FAILURE() << "drawn at " << x << "," << y << ": "
+                      << FirstDifference(drawn, want, dest.width);
+    }
+
+    static uint32_t turn = 0;
+    uint8_t translation[256];
+    const uint32_t kind = turn++ % 3;
+    for (int i = 0; i < 256; i++) {
+        translation[i] = kind == 0 ? uint8_t(i) : kind == 1 ? uint8_t(255 - i) : uint8_t(i * i / 7);
+    }
+    RAS_shape_lookaside(translation);
+    std::memcpy(dest.pixels.get(), before.data(), before.size());
+    Bytes want_translated = before;
+    ReferenceDraw(v, pane, x, y, want_translated, translation);
+    EXPECT_EQ(RAS_shape_translate_draw(&pane, table, n, x, y), expected) << "translated";
     const Bytes got = dest.Snapshot();
-    if (got != want) {
-        size_t i = 0;
-        while (got[i] == want[i]) {
-            i++;
-        }
-        ADD_FAILURE() << "drawn at " << x << "," << y << ": first wrong pixel at window "
-                      << i % size_t(dest.width) << "," << i / size_t(dest.width) << " is "
-                      << int(got[i]) << ", want " << int(want[i]);
+    const Bytes &target = kind == 0 ? drawn : want_translated;
+    if (got != target) {
+        ADD_FAILURE() << "drawn translated (table " << kind << ") at " << x << "," << y << ": "
+                      << FirstDifference(got, target, dest.width);
     }
     return r;
 }
