@@ -350,33 +350,6 @@ int32_t RAS_shape_remap_colors(uint8_t *table, int32_t n);
 int32_t RAS_shape_visible_rectangle(const uint8_t *table, int32_t n, int32_t x, int32_t y,
                                     int32_t flags, int32_t *rect);
 
-// Colour-translated shapes -------------------------------------------------
-//
-// The library holds one 256-byte colour translation table, all 0 until it is
-// first set. The translated draw writes entry v of it for every stored
-// colour v; the remap rewrites a shape's stored colours through it.
-
-// Copies the caller's 256 bytes into the translation table.
-void RAS_shape_lookaside(const uint8_t *table);
-// Draws entry n as RAS_shape_draw does, with the same results, every pixel
-// written as the translation table's entry for its colour.
-int32_t RAS_shape_translate_draw(const RAS_PANE *pane, const uint8_t *table, int32_t n, int32_t x,
-                                 int32_t y);
-// Replaces the colour of every run and every byte of every literal of entry
-// n's rows by its entry in the translation table; colour records stay as
-// they are. Result 0.
-int32_t RAS_shape_remap_colors(uint8_t *table, int32_t n);
-// The flags of RAS_shape_visible_rectangle: mirror about x, about y.
-#define RAS_MIRROR_X ((int32_t)1)
-#define RAS_MIRROR_Y ((int32_t)2)
-// Stores in rect min x, min y, max x, max y (inclusive) of the visible pixels
-// of entry n with its hot spot at (x, y), mirrored about that point as flags
-// ask. A shape without rows gives 0, 0, 0, 0; one whose rows hold no visible
-// pixel 0x7FFFFFFF, 0x7FFFFFFF, 0x80000000, 0x80000000 (before mirroring).
-// Result 0.
-int32_t RAS_shape_visible_rectangle(const uint8_t *table, int32_t n, int32_t x, int32_t y,
-                                    int32_t flags, int32_t *rect);
-
 // Picture decoders -------------------------------------------------------
 
 // Copies count bytes of source to pane row y from the pane's left edge,
