@@ -350,6 +350,34 @@ int32_t RAS_shape_remap_colors(uint8_t *table, int32_t n);
 int32_t RAS_shape_visible_rectangle(const uint8_t *table, int32_t n, int32_t x, int32_t y,
                                     int32_t flags, int32_t *rect);
 
+// Shape transform --------------------------------------------------------
+
+// Flags of RAS_shape_transform: colours through the translation table; the
+// buffer already holds the shape's image from an earlier call.
+#define RAS_TRANSFORM_TRANSLATE ((int32_t)1)
+#define RAS_TRANSFORM_IMAGE_READY ((int32_t)2)
+
+// Draws entry n scaled by x_scale and y_scale (16.16, any sign) and then
+// turned by angle (tenths of a degree, clockwise on the display) about its
+// hot spot, which lands on pane-relative (x, y), clipped.
+// With both scales 1.0 and angle 0 the shape is drawn as RAS_shape_draw (or
+// RAS_shape_translate_draw with RAS_TRANSFORM_TRANSLATE) draws it, with its
+// results, and buffer is not touched. Otherwise the shape's unchanged image
+// is first drawn into buffer, W x H bytes (RAS_shape_resolution's halves),
+// with 255 where it is transparent (not with RAS_TRANSFORM_IMAGE_READY: the
+// buffer's contents are then used as they are). The image's rectangle, the
+// centres of its corner pixels on the corners, is turned and scaled into a
+// four-cornered polygon and filled row by row, each pixel taking the image
+// pixel at its interpolated position; image pixels of 255 are not drawn,
+// nor is a position that falls outside the image. For any angle, scale and
+// position nothing outside the W x H bytes is read and nothing outside the
+// clip rectangle written. Result 0, RAS_NO_PIXELS or RAS_EMPTY_CLIP (tested
+// after the image is drawn), or RAS_OUTSIDE when the polygon misses the
+// clip rectangle or has no height.
+int32_t RAS_shape_transform(const RAS_PANE *pane, const uint8_t *table, int32_t n, int32_t x,
+                            int32_t y, uint8_t *buffer, int32_t angle, RAS_FIXED x_scale,
+                            RAS_FIXED y_scale, int32_t flags);
+
 // Picture decoders -------------------------------------------------------
 
 // Copies count bytes of source to pane row y from the pane's left edge,
