@@ -455,18 +455,32 @@ TEST(ShapeDraw, ResultsOfHandMadeShapes) {
         {"empty clip before empty shape", dest.Pane(0, 4, 9, 9), 1, 0, 0, RAS_EMPTY_CLIP, nullptr},
         {"no pixels before empty clip", {&no_pixels, 0, 20, 9, 3}, 0, 0, 0, RAS_NO_PIXELS, nullptr},
     };
+    // Each case is drawn plain, then translated through a table that adds 1
+    // to every colour, the window's 0xAA and the transparent 0 included: the
+    // same pixels must change, each one colour higher.
+    uint8_t plus_one[256];
+    for (int i = 0; i < 256; i++) {
+        plus_one[i] = uint8_t(i + 1);
+    }
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
-        std::memset(dest.pixels.get(), 0xAA, dest.size());
-        EXPECT_EQ(RAS_shape_draw(&k.pane, table.get(), k.n, k.x, k.y), k.result);
-        Bytes want(dest.size(), 0xAA);
-        for (size_t i = 0; k.rows && i < want.size(); i++) {
-            if (k.rows[i] != '.') {
-                want[i] = uint8_t(k.rows[i] - '0');
+        for (int translated = 0; translated < 2; translated++) {
+            std::memset(dest.pixels.get(), 0xAA, dest.size());
+            if (translated) {
+                RAS_shape_lookaside(plus_one);
+                EXPECT_EQ(RAS_shape_translate_draw(&k.pane, table.get(), k.n, k.x, k.y), k.result);
+            } else {
+                EXPECT_EQ(RAS_shape_draw(&k.pane, table.get(), k.n, k.x, k.y), k.result);
             }
+            Bytes want(dest.size(), 0xAA);
+            for (size_t i = 0; k.rows && i < want.size(); i++) {
+                if (k.rows[i] != '.') {
+                    want[i] = uint8_t(k.rows[i] - '0' + translated);
+                }
+            }
+            EXPECT_EQ(dest.Snapshot(), want) << (translated ? "translated" : "plain");
+            EXPECT_EQ(guard, 0);
         }
-        EXPECT_EQ(dest.Snapshot(), want);
-        EXPECT_EQ(guard, 0);
     }
 }
 

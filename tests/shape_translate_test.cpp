@@ -1,7 +1,7 @@
 // Tests of the colour-translated shape operations: the lookaside table, the
-// translated draw's cuts on hand-made shapes, the remap of stored colours
-// and the visible rectangle. The translated draw is also compared with the
-// plain draw over random shapes and panes by the drawing tests.
+// remap of stored colours and the visible rectangle. The translated draw is
+// tested beside the plain draw by the drawing tests, on hand-made shapes and
+// over random shapes and panes.
 #include "raster.h"
 #include "shape_reference.h"
 #include "test_support.h"
@@ -34,68 +34,6 @@ TEST(ShapeTranslate, LookasideCopiesTheTable) {
     RAS_PANE pane = dest.Whole();
     EXPECT_EQ(RAS_shape_translate_draw(&pane, table.get(), 0, 0, 0), 0);
     EXPECT_EQ(dest.Snapshot(), (Bytes{42, 42, 0xAA}));
-}
-
-TEST(ShapeTranslate, ResultsAndCutsOfHandMadeShapes) {
-    // Row 0: a run of 5 of colour 7; row 1: a skip of 3 and a literal 8, 9.
-    // The hot spot is the box's top-left corner. Entry 1 is an empty shape.
-    // Colour 0xAA stands in the window, and the table maps it, 0 and every
-    // colour the window holds to something else: no transparent pixel may
-    // take a colour.
-    const Bytes shape = ShapeRecord(0, 0, 4, 1, {10, 7, 0, 1, 3, 5, 8, 9, 0});
-    const Bytes empty = ShapeRecord(0, 5, 4, 1);
-    const auto table = HeapCopy(ShapeTable({shape, empty}, {{0, -1}, {1, -1}}));
-    LookasidePlus(1);
-    TestWindow dest(10, 4);
-    struct Case {
-        const char *name;
-        RAS_PANE pane;
-        int32_t n, x, y;
-        int32_t result;
-        const char *rows; // the window afterwards, '.' for untouched
-    } cases[] = {
-        {"inside", dest.Pane(0, 0, 9, 3), 0, 1, 1, 0,
-         ".........."
-         ".88888...."
-         "....9:...."
-         ".........."},
-        {"run across the left edge by 2", dest.Pane(2, 0, 9, 3), 0, -2, 0, 0,
-         "..888....."
-         "...9:....."
-         ".........."
-         ".........."},
-        {"literal across the right edge", dest.Pane(-4, 2, 6, 5), 0, 7, 0, 0,
-         ".........."
-         ".........."
-         "...8888..."
-         "......9..."},
-        {"top row above the clip", dest.Pane(0, 0, 9, 3), 0, 5, -1, 0,
-         "........9:"
-         ".........."
-         ".........."
-         ".........."},
-        {"wholly above", dest.Pane(0, 0, 9, 3), 0, 0, -2, RAS_OUTSIDE, nullptr},
-        {"wholly right", dest.Pane(0, 0, 9, 3), 0, 10, 0, RAS_OUTSIDE, nullptr},
-        {"empty shape before outside", dest.Pane(0, 0, 9, 3), 1, 100, 100, RAS_EMPTY_SHAPE,
-         nullptr},
-        {"empty clip", dest.Pane(0, 4, 9, 9), 0, 0, 0, RAS_EMPTY_CLIP, nullptr},
-    };
-    for (const Case &k : cases) {
-        SCOPED_TRACE(k.name);
-        std::memset(dest.pixels.get(), 0xAA, dest.size());
-        EXPECT_EQ(RAS_shape_translate_draw(&k.pane, table.get(), k.n, k.x, k.y), k.result);
-        Bytes want(dest.size(), 0xAA);
-        for (size_t i = 0; k.rows && i < want.size(); i++) {
-            if (k.rows[i] != '.') {
-                want[i] = uint8_t(k.rows[i] - '0');
-            }
-        }
-        EXPECT_EQ(dest.Snapshot(), want);
-    }
-    uint8_t guard = 0;
-    RAS_WINDOW no_pixels{&guard, -1, 5, nullptr, nullptr};
-    const RAS_PANE none{&no_pixels, 0, 0, 9, 3};
-    EXPECT_EQ(RAS_shape_translate_draw(&none, table.get(), 0, 0, 0), RAS_NO_PIXELS);
 }
 
 // Random shapes cut out of random pictures, with a colour record behind
