@@ -1,6 +1,6 @@
 // ras_bench - Google Benchmark program for the shape encoder, the shape
-// drawer, the PCX decoder and the CELCUT shape compiler, with Allegro 4,
-// SDL2 and memcpy rows beside them.
+// drawer (plain and colour-translated), the PCX decoder and the CELCUT shape
+// compiler, with Allegro 4, SDL2 and memcpy rows beside them.
 //
 //   ras_bench [benchmark flags] [--ras_data=DIR] [--ras_celcut=PATH]
 //
@@ -11,7 +11,7 @@
 // per row, the median time per op over the repetitions, its spread, the rate
 // per unit (and per pixel of shape area for the drawing rows), and the ratios
 // to the memcpy limit and to the fastest peer row of the workload; then how
-// the shape drawer stands against its speed targets.
+// the plain and the translated shape draw stand against their speed targets.
 #include "allegro_peer.h"
 #include "bench_support.h"
 #include "byte_order.h"
