@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +23,29 @@ void LookasidePlus(uint8_t k) {
         t[i] = uint8_t(i + k);
     }
     RAS_shape_lookaside(t);
+}
+
+// Run only in a process of its own (see the next test): there no
+// RAS_shape_lookaside has run yet, so the table holds 0 for every colour.
+TEST(ShapeTranslate, DISABLED_AllZeroBeforeTheFirstLookaside) {
+    const Bytes shape = ShapeRecord(0, 0, 3, 0, {4, 7, 5, 8, 9, 0});
+    const auto table = HeapCopy(ShapeTable({shape}, {{0, -1}}));
+    TestWindow dest(5, 1, 0xAA);
+    RAS_PANE pane = dest.Whole();
+    EXPECT_EQ(RAS_shape_translate_draw(&pane, table.get(), 0, 0, 0), 0);
+    EXPECT_EQ(dest.Snapshot(), (Bytes{0, 0, 0, 0, 0xAA}));
+}
+
+TEST(ShapeTranslate, AllZeroBeforeTheFirstLookaside) {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = 0;
+    const RunResult r =
+        ::Run({self, "--gtest_also_run_disabled_tests",
+               "--gtest_filter=ShapeTranslate.DISABLED_AllZeroBeforeTheFirstLookaside"});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
 }
 
 TEST(ShapeTranslate, LookasideCopiesTheTable) {
