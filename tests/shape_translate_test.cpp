@@ -27,7 +27,7 @@ void LookasidePlus(uint8_t k) {
 
 // Run only in a process of its own (see the next test): there no
 // RAS_shape_lookaside has run yet, so the table holds 0 for every colour.
-TEST(ShapeTranslate, DISABLED_AllZeroBeforeTheFirstLookaside) {
+TEST(ShapeTranslate, DISABLED_FreshProcessDrawsZero) {
     const Bytes shape = ShapeRecord(0, 0, 3, 0, {4, 7, 5, 8, 9, 0});
     const auto table = HeapCopy(ShapeTable({shape}, {{0, -1}}));
     TestWindow dest(5, 1, 0xAA);
@@ -43,7 +43,7 @@ TEST(ShapeTranslate, AllZeroBeforeTheFirstLookaside) {
     self[n] = 0;
     const RunResult r =
         ::Run({self, "--gtest_also_run_disabled_tests",
-               "--gtest_filter=ShapeTranslate.DISABLED_AllZeroBeforeTheFirstLookaside"});
+               "--gtest_filter=ShapeTranslate.DISABLED_FreshProcessDrawsZero"});
     EXPECT_EQ(r.exit_code, 0) << r.out;
     EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
 }
