@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, RAS_BENCH=ON), which also generates their
 # input files, and runs them pinned to one core:
-#   1. ras_bench: shape encoding, shape drawing (W04 unclipped, W05 clipped),
-#      PCX decoding and CELCUT runs, with the Allegro, SDL2 and memcpy rows,
-#      REPS interleaved repetitions, then its summary (per-row medians and
-#      how RAS_shape_draw stands against its speed targets);
-#   2. the GIF, IFF and FLIC decoders and the driver modules' refreshes
+#   1. ras_bench: shape encoding, shape drawing (W04 unclipped, W05 clipped,
+#      W17 translated), PCX decoding and CELCUT runs, with the Allegro, SDL2
+#      and memcpy rows, REPS interleaved repetitions, then its summary
+#      (per-row medians and how RAS_shape_draw stands against its targets);
+#   2. the drawing primitives and the shape transform (ras_draw_bench), the
+#      GIF, IFF and FLIC decoders and the driver modules' refreshes
 #      (ras_driver_bench ends with the driver's share against memcpy);
 #   3. hyperfine on the CELCUT jobs (process level), when hyperfine exists;
 #   4. GNU time's peak resident set of the 4,096-shape job, as a cross-check.
