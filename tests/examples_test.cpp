@@ -94,7 +94,7 @@ TEST(Examples, AnimationFramesCompileIntoThreePaletteGroups) {
     EXPECT_NE(record(12), 0u);
     EXPECT_NE(record(12), record(10));
     EXPECT_EQ(RAS_shape_colors(table.data(), 12, nullptr), 4); // and the floor's two
-    EXPECT_EQ(RAS_shape_colors(table.data(), 0, nullptr), 2); // ball and shine
+    EXPECT_EQ(RAS_shape_colors(table.data(), 0, nullptr), 2);  // ball and shine
     uint8_t items[8];
     ASSERT_EQ(RAS_shape_colors(table.data(), 10, items), 2);
     EXPECT_EQ(items[0], 1); // the ball's colour, now blue

@@ -41,9 +41,8 @@ TEST(ShapeTranslate, AllZeroBeforeTheFirstLookaside) {
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(n, 0);
     self[n] = 0;
-    const RunResult r =
-        ::Run({self, "--gtest_also_run_disabled_tests",
-               "--gtest_filter=ShapeTranslate.DISABLED_FreshProcessDrawsZero"});
+    const RunResult r = ::Run({self, "--gtest_also_run_disabled_tests",
+                               "--gtest_filter=ShapeTranslate.DISABLED_FreshProcessDrawsZero"});
     EXPECT_EQ(r.exit_code, 0) << r.out;
     EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
 }
