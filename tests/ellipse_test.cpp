@@ -81,18 +81,6 @@ Quarter ReferenceQuarter(int64_t rx, int64_t ry) {
     return q;
 }
 
-struct Clip {
-    int64_t left, top, right, bottom;
-    bool Holds(int64_t x, int64_t y) const {
-        return x >= left && x <= right && y >= top && y <= bottom;
-    }
-};
-
-Clip ClipOf(const RAS_PANE &p) {
-    return Clip{std::max<int64_t>(p.x0, 0), std::max<int64_t>(p.y0, 0),
-                std::min<int64_t>(p.x1, p.window->x_max), std::min<int64_t>(p.y1, p.window->y_max)};
-}
-
 // What an ellipse centred on window point (cx, cy) must leave in a window
 // whose pixels were before, clipped to clip, and the result that goes with
 // it.

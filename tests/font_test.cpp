@@ -55,13 +55,9 @@ Bytes TestTable() {
 int32_t ReferenceDraw(const RAS_PANE &pane, int64_t x, int64_t y, const Bytes &font, int32_t code,
                       const uint8_t *table, uint8_t *pixels) {
     const RAS_WINDOW &w = *pane.window;
-    if (w.x_max < 0 || w.y_max < 0) {
-        return RAS_NO_PIXELS;
-    }
-    const int64_t left = std::max(pane.x0, 0), top = std::max(pane.y0, 0);
-    const int64_t right = std::min(pane.x1, w.x_max), bottom = std::min(pane.y1, w.y_max);
-    if (right < left || bottom < top) {
-        return RAS_EMPTY_CLIP;
+    Clip clip;
+    if (const int32_t r = ClipOf(pane, &clip); r != 0) {
+        return r;
     }
     const uint8_t *glyph = font.data() + GlyphOffset(font.data(), code);
     const int32_t width = GlyphWidth(glyph);
@@ -69,7 +65,7 @@ int32_t ReferenceDraw(const RAS_PANE &pane, int64_t x, int64_t y, const Bytes &f
     for (int64_t gy = 0; gy < height; gy++) {
         for (int64_t gx = 0; gx < width; gx++) {
             const int64_t wx = pane.x0 + x + gx, wy = pane.y0 + y + gy;
-            if (wx < left || wx > right || wy < top || wy > bottom) {
+            if (!clip.Holds(wx, wy)) {
                 continue;
             }
             const uint8_t v = glyph[4 + gy * width + gx];

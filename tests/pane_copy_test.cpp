@@ -14,24 +14,6 @@
 
 namespace {
 
-// The clip rectangle as the pane conventions define it (inclusive window
-// coordinates), or the negative result.
-struct Clip {
-    int64_t left, top, right, bottom;
-    bool Holds(int64_t x, int64_t y) const {
-        return x >= left && x <= right && y >= top && y <= bottom;
-    }
-};
-
-int32_t ClipOf(const RAS_PANE &p, Clip *c) {
-    if (p.window->x_max < 0 || p.window->y_max < 0) {
-        return RAS_NO_PIXELS;
-    }
-    *c = Clip{std::max(p.x0, 0), std::max(p.y0, 0), std::min(p.x1, p.window->x_max),
-              std::min(p.y1, p.window->y_max)};
-    return c->right < c->left || c->bottom < c->top ? RAS_EMPTY_CLIP : 0;
-}
-
 uint8_t *At(const RAS_WINDOW &w, int64_t x, int64_t y) {
     return w.buffer + y * (int64_t(w.x_max) + 1) + x;
 }

@@ -55,25 +55,21 @@ Visible VisiblePixels(const RAS_PANE &pane, int32_t transparent, int32_t hot_x, 
 int32_t ReferenceDraw(const Visible &v, const RAS_PANE &pane, int32_t x, int32_t y, Bytes &window,
                       const uint8_t *translation = nullptr) {
     const RAS_WINDOW &w = *pane.window;
-    if (w.x_max < 0 || w.y_max < 0) {
-        return RAS_NO_PIXELS;
-    }
-    const int64_t left = std::max(pane.x0, 0), top = std::max(pane.y0, 0);
-    const int64_t right = std::min(pane.x1, w.x_max), bottom = std::min(pane.y1, w.y_max);
-    if (right < left || bottom < top) {
-        return RAS_EMPTY_CLIP;
+    Clip clip;
+    if (const int32_t r = ClipOf(pane, &clip); r != 0) {
+        return r;
     }
     if (v.pixels.empty()) {
         return RAS_EMPTY_SHAPE;
     }
     const int64_t hx = int64_t(x) + pane.x0, hy = int64_t(y) + pane.y0;
-    if (v.max_x + hx < left || v.min_x + hx > right || v.max_y + hy < top ||
-        v.min_y + hy > bottom) {
+    if (v.max_x + hx < clip.left || v.min_x + hx > clip.right || v.max_y + hy < clip.top ||
+        v.min_y + hy > clip.bottom) {
         return RAS_OUTSIDE;
     }
     for (const Visible::Pixel &p : v.pixels) {
         const int64_t wx = p.x + hx, wy = p.y + hy;
-        if (wx >= left && wx <= right && wy >= top && wy <= bottom) {
+        if (clip.Holds(wx, wy)) {
             window[size_t(wy * (int64_t(w.x_max) + 1) + wx)] = translation ? translation[p.c] : p.c;
         }
     }

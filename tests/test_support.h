@@ -6,6 +6,7 @@
 #include "raster.h"
 #include "sim.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -87,6 +88,31 @@ struct TestWindow {
         return RAS_PANE{&window, x0, y0, x1, y1};
     }
 };
+
+// The clip rectangle of a pane: the pane cut to its window, in inclusive
+// window coordinates. Empty when right < left or bottom < top.
+struct Clip {
+    int64_t left, top, right, bottom;
+    bool Holds(int64_t x, int64_t y) const {
+        return x >= left && x <= right && y >= top && y <= bottom;
+    }
+};
+
+inline Clip ClipOf(const RAS_PANE &p) {
+    return Clip{std::max<int64_t>(p.x0, 0), std::max<int64_t>(p.y0, 0),
+                std::min<int64_t>(p.x1, p.window->x_max), std::min<int64_t>(p.y1, p.window->y_max)};
+}
+
+// The clip rectangle of a pane into *c, and the result a drawing operation
+// gives for it: RAS_NO_PIXELS for a window without pixels (*c untouched),
+// RAS_EMPTY_CLIP for an empty rectangle, otherwise 0.
+inline int32_t ClipOf(const RAS_PANE &p, Clip *c) {
+    if (p.window->x_max < 0 || p.window->y_max < 0) {
+        return RAS_NO_PIXELS;
+    }
+    *c = ClipOf(p);
+    return c->right < c->left || c->bottom < c->top ? RAS_EMPTY_CLIP : 0;
+}
 
 // Pictures and palettes -------------------------------------------------------
 
