@@ -9,13 +9,12 @@
 #include "clip.h"
 #include "font_block.h"
 #include "raster.h"
+#include "transparent_bytes.h"
 
 #include <bit>
 #include <cstring>
 
 namespace {
-
-constexpr uint8_t TRANSPARENT = 255;
 
 // Copies n bytes, sizeof(WORD) <= n <= 2 * sizeof(WORD), as two words that
 // may overlap.
@@ -57,17 +56,13 @@ constexpr int ByteShift(int k) {
 // with the window's eight bytes through a mask of the bytes that are 255,
 // and stored back whole, so that no byte needs a branch.
 inline void TranslateSpan(uint8_t *dst, const uint8_t *src, intptr_t n, const uint8_t *table) {
-    constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7F, ones = 0x0101010101010101;
     intptr_t i = 0;
     for (; i + 8 <= n; i += 8) {
         uint64_t t = 0, out;
         for (int k = 0; k < 8; k++) {
             t |= uint64_t(table[src[i + k]]) << ByteShift(k);
         }
-        // Bit 7 of each byte of t that is 255 (its low seven bits carry
-        // into bit 7 only then), spread over the whole byte.
-        const uint64_t transparent = ((t & low7) + ones) & t & ~low7;
-        const uint64_t keep = (transparent >> 7) * 0xFF;
+        const uint64_t keep = TransparentBytes(t);
         std::memcpy(&out, dst + i, 8);
         out = (out & keep) | (t & ~keep);
         std::memcpy(dst + i, &out, 8);

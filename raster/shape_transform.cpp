@@ -20,6 +20,8 @@
 // outside the image, before any pixel is visited.
 #include "clip.h"
 #include "raster.h"
+#include "scale_rotate.h"
+#include "transparent_bytes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -29,7 +31,6 @@ namespace {
 
 constexpr int64_t ONE = 0x10000;
 constexpr int64_t HALF = 0x8000;
-constexpr uint8_t TRANSPARENT = 255;
 
 // A corner of the image's rectangle: its window position and its place in
 // the image.
@@ -48,11 +49,6 @@ struct Chain {
     int32_t end;
     int32_t dir;
 };
-
-// The rounded 16.16 multiply, on 64-bit values.
-inline int64_t MulRound(int64_t a, int64_t b) {
-    return (a * b + HALF) >> 16;
-}
 
 // a / b rounded toward minus and plus infinity, for b > 0.
 inline int64_t FloorDiv(int64_t a, int64_t b) {
@@ -157,14 +153,10 @@ inline uint64_t Load64(const uint8_t *p) {
 // Writes each byte of samples that is not 255 to out, eight at a time: a
 // byte of the mask is 0xFF where the sample is 255 and out keeps its byte.
 void MergeOpaque(uint8_t *out, const uint8_t *samples, int32_t n) {
-    constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const uint64_t s = Load64(samples + i), d = Load64(out + i);
-        // The top bit of each byte of z is set exactly where ~s is 0.
-        const uint64_t x = ~s;
-        const uint64_t z = ~(((x & LOW7) + LOW7) | x | LOW7);
-        const uint64_t keep = (z >> 7) * 0xFF;
+        const uint64_t keep = TransparentBytes(s);
         const uint64_t v = (s & ~keep) | (d & keep);
         std::memcpy(out + i, &v, 8);
     }
@@ -277,10 +269,8 @@ extern "C" int32_t RAS_shape_transform(const RAS_PANE *pane, const uint8_t *tabl
     int32_t top = 0;
     int64_t max_y = INT64_MIN;
     for (int32_t i = 0; i < 4; i++) {
-        const int64_t sx = ((k[i].u - cx) * x_scale) >> 16;
-        const int64_t sy = ((k[i].v - cy) * y_scale) >> 16;
-        k[i].x = MulRound(sx, cosine) - MulRound(sy, sine) + ox;
-        k[i].y = MulRound(sy, cosine) + MulRound(sx, sine) + oy;
+        ScaleRotate(k[i].u - cx, k[i].v - cy, x_scale, y_scale, cosine, sine, ox, oy, &k[i].x,
+                    &k[i].y);
         all_flags &= uint32_t(k[i].x < clip.left) | uint32_t(k[i].x > clip.right) << 1 |
                      uint32_t(k[i].y < clip.top) << 2 | uint32_t(k[i].y > clip.bottom) << 3;
         if (k[i].y <= k[top].y) {

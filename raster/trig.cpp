@@ -2,6 +2,7 @@
 // multiply and the scale-then-rotate point transform.
 #include "cos_table.h"
 #include "raster.h"
+#include "scale_rotate.h"
 
 namespace {
 
@@ -15,13 +16,6 @@ int32_t NormalisedAngle(int32_t angle) {
     }
     const int32_t a = angle % 3600;
     return a < 0 ? a + 3600 : a;
-}
-
-// Rounded product of a 16.16 value and a factor of 16 fraction bits: the
-// nearest 1/65536 with halves rounded toward plus infinity. The caller
-// keeps |u * v| below 2^63 - 0x8000.
-int64_t MulRound(int64_t u, int64_t v) {
-    return (u * v + 0x8000) >> 16;
 }
 
 } // namespace
@@ -69,15 +63,10 @@ extern "C" void RAS_point_transform(const RAS_POINT *source, RAS_POINT *result,
     RAS_FIXED c;
     RAS_FIXED s;
     RAS_Cos_Sin(angle, &c, &s);
-    // Exact for every input: |dx| < 2^32 and |scale| <= 2^31 keep the
-    // scaled offset below 2^47 - 2^15 in size, and with |c|, |s| <= 2^16
-    // each rotated term stays below 2^63 - 2^31 before its shift. The
-    // arithmetic shift rounds the scaled offset down. The results are the
-    // low 32 bits of the exact sums.
-    const int64_t x = (dx * x_scale) >> 16;
-    const int64_t y = (dy * y_scale) >> 16;
-    const int64_t rx = MulRound(x, c) - MulRound(y, s) + cx;
-    const int64_t ry = MulRound(y, c) + MulRound(x, s) + cy;
+    // The results are the low 32 bits of the exact sums.
+    int64_t rx;
+    int64_t ry;
+    ScaleRotate(dx, dy, x_scale, y_scale, c, s, cx, cy, &rx, &ry);
     result->x = static_cast<int32_t>(rx);
     result->y = static_cast<int32_t>(ry);
 }
