@@ -1,4 +1,5 @@
-// allegro_peer.cpp - Allegro 4 as a baseline for shape encoding and drawing.
+// allegro_peer.cpp - Allegro 4 as a baseline for shape encoding and drawing,
+// lines and ellipses.
 #define ALLEGRO_NO_MAGIC_MAIN
 #include <allegro.h>
 
@@ -92,6 +93,22 @@ void SetLitTranslation(const uint8_t *translation) {
 
 void DrawLitRle(Bitmap *target, const RleSprite *s, int32_t x, int32_t y) {
     draw_lit_rle_sprite(target->bmp, s->rle, x, y, 0);
+}
+
+void Line(Bitmap *b, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t c) {
+    line(b->bmp, x0, y0, x1, y1, c);
+}
+
+void FastLine(Bitmap *b, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t c) {
+    fastline(b->bmp, x0, y0, x1, y1, c);
+}
+
+void Ellipse(Bitmap *b, int32_t x, int32_t y, int32_t rx, int32_t ry, uint8_t c) {
+    ellipse(b->bmp, x, y, rx, ry, c);
+}
+
+void EllipseFill(Bitmap *b, int32_t x, int32_t y, int32_t rx, int32_t ry, uint8_t c) {
+    ellipsefill(b->bmp, x, y, rx, ry, c);
 }
 
 } // namespace allegro_peer

@@ -43,4 +43,12 @@ void DrawMasked(Bitmap *target, Bitmap *sprite, int32_t x, int32_t y);
 void SetLitTranslation(const uint8_t *translation);
 void DrawLitRle(Bitmap *target, const RleSprite *s, int32_t x, int32_t y);
 
+// Lines and ellipses in colour c, clipped by Allegro to the bitmap: line()
+// and fastline() from (x0, y0) to (x1, y1), ellipse() and ellipsefill()
+// centred on (x, y) with radii rx and ry.
+void Line(Bitmap *b, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t c);
+void FastLine(Bitmap *b, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t c);
+void Ellipse(Bitmap *b, int32_t x, int32_t y, int32_t rx, int32_t ry, uint8_t c);
+void EllipseFill(Bitmap *b, int32_t x, int32_t y, int32_t rx, int32_t ry, uint8_t c);
+
 } // namespace allegro_peer

@@ -2,7 +2,6 @@
 // ellipses (W07b) of radii 1 to 100 over the 640 x 400 window, 371 of them
 // clipped, and one large filled ellipse (W07c), beside Allegro 4's ellipse()
 // and ellipsefill() and, for the large one, memset of the same row spans.
-#include "allegro_ellipse.h"
 #include "allegro_peer.h"
 #include "bench_support.h"
 #include "raster.h"

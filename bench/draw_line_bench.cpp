@@ -1,7 +1,6 @@
 // draw_line_bench.cpp - lines: 10,000 per op wholly inside the 640 x 400
 // window (W06a) and reaching beyond it on every side (W06b), beside
 // Allegro 4's line() and fastline() and SDL2's software renderer.
-#include "allegro_line.h"
 #include "allegro_peer.h"
 #include "bench_support.h"
 #include "raster.h"
