@@ -40,6 +40,8 @@ le32() {
 }
 
 if [ ! -f pictures/gif_fuzz/wide.gif ]; then
+    source ../scripts/setup.sh
+    need_packages imagemagick
     # A horizontal gradient 5000 x 2 in 16 colours: long rows, many codes.
     convert -size 2x5000 gradient:red-blue -rotate 90 -colors 16 +dither pictures/gif_fuzz/wide.gif
 fi
