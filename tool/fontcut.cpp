@@ -718,6 +718,11 @@ std::string ReadBdfGlyph(BdfReader &r, const BDF_CELL &cell, int64_t font_dwidth
                 dwidth = d[0];
             }
         } else if (key == "BBX") {
+            // The rows already read were checked against the earlier BBX
+            // width; a wider one would read past them.
+            if (!rows.empty()) {
+                return r.At() + "BBX after the glyph's BITMAP";
+            }
             e = Numbers(r, words, 4, false, -max_side, max_side, bbx);
             if (e.empty() && (bbx[0] < 0 || bbx[1] < 0)) {
                 e = r.At() + "BBX size " + std::to_string(bbx[0]) + " x " + std::to_string(bbx[1]) +
