@@ -130,6 +130,17 @@ struct GifLayout {
     size_t block = 255;
 };
 
+// A layout of width x height pixels with a global table of 1 << bits
+// colours and LZW code size bits.
+GifLayout Layout(uint16_t width, uint16_t height, int bits) {
+    GifLayout s;
+    s.width = width;
+    s.height = height;
+    s.global_bits = bits;
+    s.m = bits;
+    return s;
+}
+
 int BitsFor(int bits) {
     return bits > 0 ? bits : 1;
 }
@@ -276,11 +287,7 @@ TEST(GifDraw, FullTableKeepsItsLastEntry) {
     std::vector<bool> used(4096);
     LzwOptions opt;
     opt.clear_when_full = false;
-    GifLayout s;
-    s.width = 120;
-    s.height = uint16_t(px.size() / 120);
-    s.global_bits = 6;
-    s.m = 6;
+    GifLayout s = Layout(120, uint16_t(px.size() / 120), 6);
     s.data = LzwEncode(px, 6, opt, &used);
     ASSERT_TRUE(used[4095]);
     Decoded d = Decode(BuildGif(s), s.width, s.height);
@@ -311,11 +318,7 @@ TEST(GifDraw, HandMadeCodes) {
         for (auto [code, size] : c.codes) {
             w.Put(code, size);
         }
-        GifLayout s;
-        s.width = 4;
-        s.height = 2;
-        s.global_bits = 2;
-        s.m = 2;
+        GifLayout s = Layout(4, 2, 2);
         s.data = w.Finish();
         Decoded d = Decode(BuildGif(s), 4, 2);
         if (c.want.empty()) {
@@ -333,11 +336,7 @@ TEST(GifDraw, HandMadeCodes) {
              {4, 3}, {1, 3}, {2, 3}, {4, 3}, {2, 3}, {3, 3}, {6, 3}, {1, 4}, {0, 4}}) {
         w.Put(code, size);
     }
-    GifLayout s;
-    s.width = 4;
-    s.height = 2;
-    s.global_bits = 2;
-    s.m = 2;
+    GifLayout s = Layout(4, 2, 2);
     s.data = w.Finish();
     Decoded d = Decode(BuildGif(s), 4, 2);
     EXPECT_EQ(d.result, 0);
@@ -353,11 +352,7 @@ TEST(GifDraw, InterlacedRowOrder) {
         for (uint16_t i = 0; i < height; i++) {
             stored.insert(stored.end(), width, uint8_t(i));
         }
-        GifLayout s;
-        s.width = width;
-        s.height = height;
-        s.global_bits = 5;
-        s.m = 5;
+        GifLayout s = Layout(width, height, 5);
         s.interlaced = true;
         s.data = LzwEncode(stored, 5);
         Decoded d = Decode(BuildGif(s), width, height);
@@ -372,11 +367,7 @@ TEST(GifDraw, InterlacedRowOrder) {
     for (int i = 0; i < 10; i++) {
         stored.push_back(uint8_t(i));
     }
-    GifLayout s;
-    s.width = 1;
-    s.height = 10;
-    s.global_bits = 4;
-    s.m = 4;
+    GifLayout s = Layout(1, 10, 4);
     s.interlaced = true;
     s.data = LzwEncode(stored, 4);
     Decoded d = Decode(BuildGif(s), 1, 10);
@@ -385,11 +376,7 @@ TEST(GifDraw, InterlacedRowOrder) {
 
 TEST(GifDraw, LayoutAroundTheImage) {
     const Bytes px = RandomPixels(12 * 7, 16, 7, 3);
-    GifLayout s;
-    s.width = 12;
-    s.height = 7;
-    s.global_bits = 4;
-    s.m = 4;
+    GifLayout s = Layout(12, 7, 4);
     s.background = 0xAB;
     s.left = 50;
     s.top = 20;
@@ -451,11 +438,7 @@ TEST(GifDraw, WidestLine) {
 
 TEST(GifDraw, DamagedFilesAreRefused) {
     const Bytes px = RandomPixels(9 * 5, 8, 11, 2);
-    GifLayout s;
-    s.width = 9;
-    s.height = 5;
-    s.global_bits = 3;
-    s.m = 3;
+    GifLayout s = Layout(9, 5, 3);
     // Without an end code the last data byte holds bits of the last pixel.
     LzwOptions no_end;
     no_end.end_code = false;
@@ -596,11 +579,7 @@ TEST(GifTransparent, GraphicControlBeforeTheImage) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        GifLayout s;
-        s.width = 4;
-        s.height = 2;
-        s.global_bits = 2;
-        s.m = 2;
+        GifLayout s = Layout(4, 2, 2);
         s.background = 1;
         s.extensions = c.extensions;
         s.data = LzwEncode(Bytes(8, 2), 2);
