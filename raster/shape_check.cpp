@@ -37,12 +37,10 @@ int32_t RAS_shape_check(const uint8_t *table, int32_t table_length, int32_t n) {
     const uint8_t *shape = table + at;
     const int64_t width =
         int64_t(ShapeField(shape, SHAPE_MAX_X)) - int64_t(ShapeField(shape, SHAPE_MIN_X)) + 1;
-    const int64_t rows =
-        int64_t(ShapeField(shape, SHAPE_MAX_Y)) - int64_t(ShapeField(shape, SHAPE_MIN_Y)) + 1;
+    const int64_t rows = ShapeRows(shape);
     // An empty shape has no rows to read. Otherwise every row takes at least
     // one byte, so a row count beyond the table's length cannot be right.
-    if (width > 0 && rows > 0 &&
-        (rows > length || !RowsFit(shape + SHAPE_ROWS, table + length, width, rows))) {
+    if (rows > 0 && (rows > length || !RowsFit(shape + SHAPE_ROWS, table + length, width, rows))) {
         return RAS_BAD_IMAGE;
     }
 
