@@ -44,6 +44,7 @@
 //   4  the block cannot be written
 #include "font_block.h"
 #include "raster.h"
+#include "whole_file.h"
 
 #include <algorithm>
 #include <array>
@@ -246,29 +247,21 @@ std::string ParseArguments(int argc, char **argv, OPTIONS &o) {
 // Reads the whole file into data. Result: an exit code, the failure told
 // on standard error.
 int ReadSource(const char *name, std::vector<uint8_t> &data) {
-    FILE *f = std::fopen(name, "rb");
-    if (!f) {
-        std::fprintf(stderr, "FONTCUT: cannot open %s: %s\n", name, std::strerror(errno));
-        return EXIT_UNREADABLE;
-    }
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        if (data.size() + got >= max_source_bytes) {
-            std::fclose(f);
-            std::fprintf(stderr, "FONTCUT: %s is 64 MiB or longer, too long for a font\n", name);
-            return EXIT_UNREADABLE;
-        }
-        data.insert(data.end(), chunk, chunk + got);
-    }
-    const bool failed = std::ferror(f);
-    const int err = errno;
-    std::fclose(f);
-    if (failed) {
+    int err = 0;
+    switch (ReadWholeFile(name, max_source_bytes, data, err)) {
+    case WHOLE_FILE::OK:
+        return EXIT_OK;
+    case WHOLE_FILE::CANNOT_OPEN:
+        std::fprintf(stderr, "FONTCUT: cannot open %s: %s\n", name, std::strerror(err));
+        break;
+    case WHOLE_FILE::TOO_LONG:
+        std::fprintf(stderr, "FONTCUT: %s is 64 MiB or longer, too long for a font\n", name);
+        break;
+    case WHOLE_FILE::CANNOT_READ:
         std::fprintf(stderr, "FONTCUT: cannot read %s: %s\n", name, std::strerror(err));
-        return EXIT_UNREADABLE;
+        break;
     }
-    return EXIT_OK;
+    return EXIT_UNREADABLE;
 }
 
 bool StartsWith(const std::vector<uint8_t> &data, std::string_view magic) {

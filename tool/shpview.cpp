@@ -55,6 +55,7 @@
 #include "raster.h"
 #include "shape_table.h"
 #include "vga_palette.h"
+#include "whole_file.h"
 
 #include <algorithm>
 #include <array>
@@ -169,38 +170,27 @@ std::string Plural(uint64_t n, const char *one, const char *many) {
 
 enum class READ { OK, FAILED, TOO_LONG };
 
-// Reads the whole file into data, allocated to exactly its length so that
-// any read past its end is a read past the allocation. A failure is told on
-// standard error: what names the kind of file ("" or "palette file "),
-// too_long_for what a file of 2 GiB or more is too long for.
+// Reads the whole file into data. A failure is told on standard error: what
+// names the kind of file ("" or "palette file "), too_long_for what a file
+// of 2 GiB or more is too long for.
 READ ReadWhole(const char *what, const char *name, const char *too_long_for,
                std::vector<uint8_t> &data) {
-    FILE *f = std::fopen(name, "rb");
-    if (!f) {
-        std::fprintf(stderr, "SHPVIEW: cannot open %s%s: %s\n", what, name, std::strerror(errno));
+    int err = 0;
+    switch (ReadWholeFile(name, size_t(INT32_MAX) + 1, data, err)) {
+    case WHOLE_FILE::OK:
+        return READ::OK;
+    case WHOLE_FILE::CANNOT_OPEN:
+        std::fprintf(stderr, "SHPVIEW: cannot open %s%s: %s\n", what, name, std::strerror(err));
         return READ::FAILED;
-    }
-    std::vector<uint8_t> read;
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        if (read.size() + got > size_t(INT32_MAX)) {
-            std::fclose(f);
-            std::fprintf(stderr, "SHPVIEW: %s%s is 2 GiB or longer, too long for %s\n", what, name,
-                         too_long_for);
-            return READ::TOO_LONG;
-        }
-        read.insert(read.end(), chunk, chunk + got);
-    }
-    const bool failed = std::ferror(f);
-    const int err = errno;
-    std::fclose(f);
-    if (failed) {
+    case WHOLE_FILE::TOO_LONG:
+        std::fprintf(stderr, "SHPVIEW: %s%s is 2 GiB or longer, too long for %s\n", what, name,
+                     too_long_for);
+        return READ::TOO_LONG;
+    case WHOLE_FILE::CANNOT_READ:
         std::fprintf(stderr, "SHPVIEW: cannot read %s%s: %s\n", what, name, std::strerror(err));
-        return READ::FAILED;
+        break;
     }
-    data.assign(read.begin(), read.end());
-    return READ::OK;
+    return READ::FAILED;
 }
 
 // Reads the table and checks that it can be listed: long enough for the
