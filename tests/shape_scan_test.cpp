@@ -98,21 +98,15 @@ class ReferenceRow {
 std::pair<int32_t, Bytes> ReferenceShape(const RAS_PANE &pane, int32_t transparent, int32_t hot_x,
                                          int32_t hot_y) {
     const RAS_WINDOW &w = *pane.window;
-    if (w.x_max < 0 || w.y_max < 0) {
-        return {RAS_NO_PIXELS, {}};
-    }
-    const int32_t left = std::max(pane.x0, 0), top = std::max(pane.y0, 0);
-    const int32_t right = std::min(pane.x1, w.x_max), bottom = std::min(pane.y1, w.y_max);
-    if (right < left || bottom < top) {
-        return {RAS_EMPTY_CLIP, {}};
+    Clip clip;
+    if (const int32_t r = ClipOf(pane, &clip); r != 0) {
+        return {r, {}};
     }
     const uint8_t t = uint8_t(transparent);
-    auto px = [&](int32_t x, int32_t y) {
-        return w.buffer[int64_t(y) * (int64_t(w.x_max) + 1) + x];
-    };
+    auto px = [&](int64_t x, int64_t y) { return w.buffer[y * (int64_t(w.x_max) + 1) + x]; };
     int64_t bl = INT32_MAX, bt = INT32_MAX, br = -INT32_MAX, bb = -INT32_MAX;
-    for (int32_t y = top; y <= bottom; y++) {
-        for (int32_t x = left; x <= right; x++) {
+    for (int64_t y = clip.top; y <= clip.bottom; y++) {
+        for (int64_t x = clip.left; x <= clip.right; x++) {
             if (px(x, y) != t) {
                 bl = std::min<int64_t>(bl, x);
                 br = std::max<int64_t>(br, x);
@@ -140,7 +134,7 @@ std::pair<int32_t, Bytes> ReferenceShape(const RAS_PANE &pane, int32_t transpare
     for (int64_t y = bt; y <= bb; y++) {
         Bytes row;
         for (int64_t x = bl; x <= br; x++) {
-            row.push_back(px(int32_t(x), int32_t(y)));
+            row.push_back(px(x, y));
         }
         ReferenceRow(out, row.data(), int32_t(row.size()), t).Encode();
     }
