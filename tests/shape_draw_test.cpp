@@ -294,17 +294,15 @@ TEST(ShapeDraw, DrawsExactlyTheVisiblePixelsInsideTheClip) {
             pane = dest.Pane(2, 0, 1, dy - 1);
             break;
         }
-        const int64_t left = std::max(pane.x0, 0), top = std::max(pane.y0, 0);
-        const int64_t right = std::min(pane.x1, dest.window.x_max);
-        const int64_t bottom = std::min(pane.y1, dest.window.y_max);
+        const Clip clip = ClipOf(pane);
 
         for (int place = 0; place < 6; place++) {
             int64_t x = between(-20, 20), y = between(-5, 5);
-            if (!v.pixels.empty() && left <= right && top <= bottom) {
+            if (!v.pixels.empty() && clip.left <= clip.right && clip.top <= clip.bottom) {
                 // Put the box where the placement wants it, in window
                 // coordinates, and turn that into the hot spot's position.
-                const int64_t bl = PlaceBox(rng, v.max_x - v.min_x + 1, left, right);
-                const int64_t bt = PlaceBox(rng, v.max_y - v.min_y + 1, top, bottom);
+                const int64_t bl = PlaceBox(rng, v.max_x - v.min_x + 1, clip.left, clip.right);
+                const int64_t bt = PlaceBox(rng, v.max_y - v.min_y + 1, clip.top, clip.bottom);
                 x = bl - v.min_x - pane.x0;
                 y = bt - v.min_y - pane.y0;
             }
@@ -327,8 +325,8 @@ TEST(ShapeDraw, DrawsExactlyTheVisiblePixelsInsideTheClip) {
             results[-std::clamp(r, -4, 0)]++;
             if (r == 0) {
                 const int64_t hx = x + pane.x0, hy = y + pane.y0;
-                sides[(v.min_x + hx < left) | (v.max_x + hx > right) << 1 |
-                      (v.min_y + hy < top) << 2 | (v.max_y + hy > bottom) << 3]++;
+                sides[(v.min_x + hx < clip.left) | (v.max_x + hx > clip.right) << 1 |
+                      (v.min_y + hy < clip.top) << 2 | (v.max_y + hy > clip.bottom) << 3]++;
             }
         }
     }
