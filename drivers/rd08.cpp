@@ -1,7 +1,7 @@
 // rd08.cpp - Cirrus Logic, 640 x 480. The BIOS sets mode 5Fh keeping video
 // memory. GR0B bit 0 is cleared so that one bank register, GR09, maps the
 // whole window; GR09 counts 4 KB units (bank_step 0x10).
-#include "chipset.h"
+#include "banked_screen.h"
 
 #include "hw.h"
 
@@ -20,7 +20,14 @@ void BankSelect(uint16_t b) {
 
 } // namespace
 
-// The five banks are cleared with interrupts disabled.
-const CHIPSET_MODULE chipset_module = {0x10, false, 5, true, ModeSet, nullptr, BankSelect};
+const SCREEN_MODULE screen_module = {
+    .program_write_bank = BankSelect,
+    .program_read_bank = BankSelect,
+    .bank_step = 0x10,
+    .clear_count = 5,
+    .clear_with_irq_off = true,
+    .mode_set = ModeSet,
+};
 
-CHIPSET_DEFINE_MODULE(480, "RD08 Cirrus Logic 640x480x256");
+SCREEN_IMAGE module_image = {
+    MODULE_HEADER_INIT(screen_slots(), "RD08 Cirrus Logic 640x480x256"), screen_info(640, 480), {}};

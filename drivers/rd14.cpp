@@ -4,7 +4,7 @@
 // register at port 0x3CD holds the write segment in its low nibble and the
 // read segment in its high nibble, so a bank value carries the bank number
 // in both (bank_step 0x11).
-#include "chipset.h"
+#include "banked_screen.h"
 
 #include "hw.h"
 
@@ -58,7 +58,18 @@ void BankSelect(uint16_t b) {
 
 } // namespace
 
-// The four banks are cleared with interrupts in the caller's state.
-const CHIPSET_MODULE chipset_module = {0x11, false, 4, false, ModeSet, Reprogram, BankSelect};
+// The four banks are cleared with interrupts in the caller's state, after
+// the reprogramming.
+const SCREEN_MODULE screen_module = {
+    .program_write_bank = BankSelect,
+    .program_read_bank = BankSelect,
+    .bank_step = 0x11,
+    .clear_count = 4,
+    .mode_set = ModeSet,
+    .after_blank = Reprogram,
+};
 
-CHIPSET_DEFINE_MODULE(400, "RD14 Tseng Labs ET4000 640x400x256");
+SCREEN_IMAGE module_image = {
+    MODULE_HEADER_INIT(screen_slots(), "RD14 Tseng Labs ET4000 640x400x256"),
+    screen_info(640, 400),
+    {}};

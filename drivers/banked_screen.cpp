@@ -1,9 +1,9 @@
-// chipset.cpp - the chipset driver framework: row tables, cached bank
+// banked_screen.cpp - the banked-screen engine: row tables, cached bank
 // selection, row transfers split at the end of the 64 KB window, the
 // unscaled and 16.16 fixed-point scaled refresh and read paths, the
 // nested-call protocol, and the DAC and retrace slots. Everything the module
 // keeps lives in module_image.state.
-#include "chipset.h"
+#include "banked_screen.h"
 
 #include "hw.h"
 #include "raster.h"
@@ -12,24 +12,27 @@
 
 namespace {
 
-constexpr uint32_t kWindowBytes = 0x10000;
-constexpr int32_t kLastColumn = kChipsetWidth - 1;
+constexpr uint32_t kWindowBytes = kScreenWindowBytes;
 
-CHIPSET_STATE &state() {
-    return module_image.state;
+SCREEN_STATE &state() {
+    return screen_state();
 }
 
-int32_t rows() {
-    return module_image.info.height;
+int32_t width() {
+    return module_image.info.width;
+}
+
+int32_t last_column() {
+    return width() - 1;
 }
 
 int32_t last_row() {
-    return rows() - 1;
+    return module_image.info.height - 1;
 }
 
 // Where screen pixel (x, y) is: the bank value that holds it, its offset in
 // the window and the bytes from there to the end of the window (1 to 65536).
-// x is 0 to 639 and y a screen row.
+// x is a screen column and y a screen row.
 struct LOCATION {
     uint16_t bank;
     uint16_t offset;
@@ -37,41 +40,48 @@ struct LOCATION {
 };
 
 LOCATION locate(int32_t x, int32_t y) {
-    const CHIPSET_STATE &s = state();
+    const SCREEN_STATE &s = state();
     const uint32_t sum = uint32_t(s.row_offset[y]) + uint32_t(x);
     LOCATION at;
     at.offset = uint16_t(sum);
     at.bank = s.row_bank[y];
     if (sum >= kWindowBytes) {
-        at.bank = uint16_t(at.bank + chipset_module.bank_step);
+        at.bank = uint16_t(at.bank + s.bank_step);
     }
     at.left = kWindowBytes - at.offset;
     return at;
 }
 
-// One register serves both directions, so either selection updates both
-// caches. The caches are set before the chip is programmed: a nested call
-// that interrupts in between finds them already naming the bank that this
-// call is about to use, and restores that bank when it leaves.
-void select_write_bank(uint16_t b) {
-    CHIPSET_STATE &s = state();
+} // namespace
+
+// On a chip where one register serves both directions either selection
+// updates both caches. The caches are set before the chip is programmed: a
+// nested call that interrupts in between finds them already naming the bank
+// that this call is about to use, and restores that bank when it leaves.
+// Where the read side has a window of its own, a write selection moves only
+// the write window and leaves the read side unknown, so that the next read
+// selection moves both.
+void screen_select_write_bank(uint16_t b) {
+    SCREEN_STATE &s = screen_state();
     if (b == s.write_bank) {
         return;
     }
     s.write_bank = b;
-    s.read_bank = b;
-    chipset_module.bank_select(b);
+    s.read_bank = screen_module.separate_read_window ? kNoBank : b;
+    screen_module.program_write_bank(b);
 }
 
-void select_read_bank(uint16_t b) {
-    CHIPSET_STATE &s = state();
+void screen_select_read_bank(uint16_t b) {
+    SCREEN_STATE &s = screen_state();
     if (b == s.read_bank) {
         return;
     }
     s.read_bank = b;
     s.write_bank = b;
-    chipset_module.bank_select(b);
+    screen_module.program_read_bank(b);
 }
+
+namespace {
 
 // The byte moves of the row transfers: the n mod 4 single bytes first, then
 // the n div 4 words as one block move.
@@ -93,19 +103,19 @@ void fill_bytes(uint8_t *to, uint8_t color, uint32_t n) {
 
 enum class DIRECTION { Write, Read };
 
-// A row transfer of n bytes (1 to 640) at screen row y from column x0
-// (x0 + n <= 640). move(video, done, count) moves count bytes at video
+// A row transfer of n bytes (1 to width) at screen row y from column x0
+// (x0 + n <= width). move(video, done, count) moves count bytes at video
 // address video, done being the bytes of the row moved before. A row that
 // runs over the end of the window is moved in two parts, the second from
 // window offset 0 in the next bank.
 template <DIRECTION kDirection, typename MOVE>
 void row_transfer(uint8_t *window, int32_t y, int32_t x0, uint32_t n, MOVE move) {
     const LOCATION at = locate(x0, y);
-    CHIPSET_STATE &s = state();
+    SCREEN_STATE &s = state();
     if constexpr (kDirection == DIRECTION::Write) {
-        select_write_bank(at.bank);
+        screen_select_write_bank(at.bank);
     } else {
-        select_read_bank(at.bank);
+        screen_select_read_bank(at.bank);
     }
     if (n <= at.left) {
         move(window + at.offset, 0u, n);
@@ -113,9 +123,9 @@ void row_transfer(uint8_t *window, int32_t y, int32_t x0, uint32_t n, MOVE move)
     }
     move(window + at.offset, 0u, at.left);
     if constexpr (kDirection == DIRECTION::Write) {
-        select_write_bank(uint16_t(s.write_bank + chipset_module.bank_step));
+        screen_select_write_bank(uint16_t(s.write_bank + s.bank_step));
     } else {
-        select_read_bank(uint16_t(s.read_bank + chipset_module.bank_step));
+        screen_select_read_bank(uint16_t(s.read_bank + s.bank_step));
     }
     move(window, at.left, n - at.left);
 }
@@ -141,26 +151,34 @@ void row_read(uint8_t *window, int32_t y, int32_t x0, uint32_t n, uint8_t *targe
 }
 
 // The unscaled row transfers of rows y0 to y1 from a source whose rows are
-// 640 bytes apart, moving each run of whole rows that lie in one bank as one
-// block. Between two rows of such a run the row transfers would select the
-// bank they already have, so the bytes written and the bank selections
-// (and so the points where a nested call can come in) are those of one row
-// transfer per row; only the per-row call overhead is saved.
+// width bytes apart, moving each run of whole rows that follow one another
+// in one bank as one block. Between two rows of such a run the row
+// transfers would select the bank they already have, so the bytes written
+// and the bank selections (and so the points where a nested call can come
+// in) are those of one row transfer per row; only the per-row call overhead
+// is saved.
 void write_whole_rows(uint8_t *window, int32_t y0, int32_t y1, const uint8_t *source) {
+    const SCREEN_STATE &s = state();
+    const uint32_t w = uint32_t(width());
     int32_t y = y0;
     while (y <= y1) {
         const LOCATION at = locate(0, y);
-        const int32_t fit = int32_t(at.left / kChipsetWidth);
-        if (fit == 0) {
-            row_write(window, y, 0, kChipsetWidth, source);
-            source += kChipsetWidth;
+        int32_t rows = 0;
+        uint32_t end = at.offset;
+        while (y + rows <= y1 && s.row_bank[y + rows] == at.bank && s.row_offset[y + rows] == end &&
+               end + w <= kWindowBytes) {
+            end += w;
+            rows++;
+        }
+        if (rows == 0) {
+            row_write(window, y, 0, w, source);
+            source += w;
             y++;
             continue;
         }
-        const int32_t rows = fit < y1 - y + 1 ? fit : y1 - y + 1;
-        select_write_bank(at.bank);
-        copy_bytes(window + at.offset, source, uint32_t(rows) * kChipsetWidth);
-        source += rows * kChipsetWidth;
+        screen_select_write_bank(at.bank);
+        copy_bytes(window + at.offset, source, uint32_t(rows) * w);
+        source += rows * w;
         y += rows;
     }
 }
@@ -195,7 +213,7 @@ void sample(uint8_t *to, const uint8_t *from, uint32_t count, uint32_t step) {
 // nothing known selected and uses its own line buffer; leaving puts the
 // interrupted call's selection back on the chip.
 void enter() {
-    CHIPSET_STATE &s = state();
+    SCREEN_STATE &s = state();
     const bool irq = hw_irq_off();
     s.nest_count += 1;
     if (s.nest_count > 1) {
@@ -211,15 +229,15 @@ void enter() {
 }
 
 void leave() {
-    CHIPSET_STATE &s = state();
+    SCREEN_STATE &s = state();
     const bool irq = hw_irq_off();
     s.nest_count -= 1;
     if (s.nest_count != 0) {
         if (s.saved_read_bank != s.read_bank) {
-            select_read_bank(s.saved_read_bank);
+            screen_select_read_bank(s.saved_read_bank);
         }
         if (s.saved_write_bank != s.write_bank) {
-            select_write_bank(s.saved_write_bank);
+            screen_select_write_bank(s.saved_write_bank);
         }
         s.line_buffer = s.primary_line;
     }
@@ -231,7 +249,7 @@ void leave() {
 // before or after clamping) is also refused, so that no size of zero or
 // less reaches a transfer or the step division.
 bool clamp_to_screen(int32_t &x0, int32_t &y0, int32_t &x1, int32_t &y1) {
-    if (x0 > kLastColumn) {
+    if (x0 > last_column()) {
         return false;
     }
     if (x0 < 0) {
@@ -240,8 +258,8 @@ bool clamp_to_screen(int32_t &x0, int32_t &y0, int32_t &x1, int32_t &y1) {
     if (x1 < 0) {
         return false;
     }
-    if (x1 > kLastColumn) {
-        x1 = kLastColumn;
+    if (x1 > last_column()) {
+        x1 = last_column();
     }
     if (y0 > last_row()) {
         return false;
@@ -292,7 +310,7 @@ void refresh(const uint8_t *source, int64_t stride, int64_t sw, int64_t sh, int3
     const int32_t dw = x1 - x0 + 1;
     const int32_t dh = y1 - y0 + 1;
     if (dw == sw && dh == sh) {
-        if (dw == kChipsetWidth && stride == kChipsetWidth) {
+        if (dw == width() && stride == width()) {
             write_whole_rows(window, y0, y1, source);
             return;
         }
@@ -323,7 +341,7 @@ void refresh(const uint8_t *source, int64_t stride, int64_t sw, int64_t sh, int3
         const uint8_t *row = source + int64_t(position >> 16) * stride;
         position += vertical_step;
         const LOCATION at = locate(x0, y);
-        select_write_bank(at.bank);
+        screen_select_write_bank(at.bank);
         if (uint32_t(dw) <= at.left) {
             sample(window + at.offset, row, uint32_t(dw), horizontal_step);
         } else {
@@ -343,71 +361,43 @@ void status_port_wait(bool leading) {
     }
 }
 
-// Read-modify-write of sequencer register index: value AND keep OR set.
-void sequencer_change(uint8_t index, uint8_t keep, uint8_t set) {
-    hw_out8(0x3C4, index);
-    const uint8_t value = hw_in8(0x3C5);
-    hw_out8(0x3C5, uint8_t((value & keep) | set));
-}
-
 } // namespace
 
-RAS_DRIVER_INFO *chipset_describe_driver() {
+RAS_DRIVER_INFO *screen_describe_driver() {
     return &module_image.info;
 }
 
-void chipset_init_driver() {
-    CHIPSET_STATE &s = state();
+void screen_reset_state() {
+    SCREEN_STATE &s = state();
     s.write_bank = kNoBank;
     s.read_bank = kNoBank;
     s.saved_write_bank = kNoBank;
     s.saved_read_bank = kNoBank;
     s.nest_count = 0;
     s.line_buffer = s.primary_line;
+}
 
+void screen_build_rows(uint32_t pitch, uint16_t bank_step) {
+    SCREEN_STATE &s = state();
+    s.pitch = pitch;
+    s.bank_step = bank_step;
     uint16_t offset = 0;
     uint16_t bank = 0;
-    for (int32_t row = 0; row < rows(); row++) {
+    for (int32_t row = 0; row <= last_row(); row++) {
         s.row_offset[row] = offset;
         s.row_bank[row] = bank;
-        const uint32_t next = uint32_t(offset) + kChipsetWidth;
+        const uint32_t next = uint32_t(offset) + pitch;
         if (next >= kWindowBytes) {
-            bank = uint16_t(bank + chipset_module.bank_step);
+            bank = uint16_t(bank + bank_step);
         }
         offset = uint16_t(next);
     }
-
-    chipset_wait_vblank_leading();
-    chipset_module.mode_set();
-    if (!chipset_module.mode_set_clears) {
-        chipset_screen_blank();
-        if (chipset_module.after_blank != nullptr) {
-            chipset_module.after_blank();
-        }
-        const bool irq = chipset_module.clear_with_irq_off ? hw_irq_off() : false;
-        uint8_t *window = hw_window();
-        for (uint32_t k = 0; k < chipset_module.clear_count; k++) {
-            select_write_bank(uint16_t(k * chipset_module.bank_step));
-            std::memset(window, 0, kWindowBytes);
-        }
-        chipset_wait_vblank_leading();
-        chipset_screen_unblank();
-        if (chipset_module.clear_with_irq_off) {
-            hw_irq_restore(irq);
-        }
-    }
-    select_write_bank(0);
-    select_read_bank(0);
-}
-
-void chipset_shutdown_driver() {
-    hw_int10(0x0003, 0, 0, 0);
 }
 
 // The caller keeps the rectangle on the screen. One that leaves it is
 // clamped to the screen here, and an inverted one fills nothing, so that no
 // row outside the tables and no byte outside its screen row is touched.
-void chipset_area_wipe(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t color) {
+void screen_area_wipe(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t color) {
     if (!clamp_to_screen(x0, y0, x1, y1)) {
         return;
     }
@@ -418,16 +408,16 @@ void chipset_area_wipe(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t c
     }
 }
 
-void chipset_wait_vblank() {
+void screen_wait_vblank() {
     status_port_wait(false);
 }
 
-void chipset_wait_vblank_leading() {
+void screen_wait_vblank_leading() {
     status_port_wait(true);
 }
 
-void chipset_window_refresh(const RAS_WINDOW *window, int32_t x0, int32_t y0, int32_t x1,
-                            int32_t y1) {
+void screen_window_refresh(const RAS_WINDOW *window, int32_t x0, int32_t y0, int32_t x1,
+                           int32_t y1) {
     enter();
     const int64_t stride = int64_t(window->x_max) + 1;
     const int64_t sw = stride;
@@ -439,7 +429,7 @@ void chipset_window_refresh(const RAS_WINDOW *window, int32_t x0, int32_t y0, in
     leave();
 }
 
-void chipset_pane_refresh(const RAS_PANE *pane, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+void screen_pane_refresh(const RAS_PANE *pane, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     enter();
     const RAS_WINDOW *window = pane->window;
     const int64_t stride = int64_t(window->x_max) + 1;
@@ -455,12 +445,12 @@ void chipset_pane_refresh(const RAS_PANE *pane, int32_t x0, int32_t y0, int32_t 
 // screen, or is inverted, or a window without pixels, reads nothing and
 // leaves the window as it was, so that no row outside the tables and no
 // byte past the line buffer is touched.
-void chipset_window_read(const RAS_WINDOW *window, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+void screen_window_read(const RAS_WINDOW *window, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     enter();
     const int64_t ww = int64_t(window->x_max) + 1;
     const int64_t wh = int64_t(window->y_max) + 1;
     const bool on_screen =
-        x0 >= 0 && x0 <= x1 && x1 <= kLastColumn && y0 >= 0 && y0 <= y1 && y1 <= last_row();
+        x0 >= 0 && x0 <= x1 && x1 <= last_column() && y0 >= 0 && y0 <= y1 && y1 <= last_row();
     if (ww > 0 && wh > 0 && on_screen) {
         uint8_t *video = hw_window();
         uint8_t *buffer = window->buffer;
@@ -493,7 +483,7 @@ void chipset_window_read(const RAS_WINDOW *window, int32_t x0, int32_t y0, int32
     leave();
 }
 
-void chipset_DAC_read(int32_t index, uint8_t *rgb) {
+void screen_DAC_read(int32_t index, uint8_t *rgb) {
     const bool irq = hw_irq_off();
     hw_out8(0x3C7, uint8_t(index));
     for (int i = 0; i < 3; i++) {
@@ -503,7 +493,7 @@ void chipset_DAC_read(int32_t index, uint8_t *rgb) {
     hw_irq_restore(irq);
 }
 
-void chipset_DAC_write(int32_t index, const uint8_t *rgb) {
+void screen_DAC_write(int32_t index, const uint8_t *rgb) {
     const bool irq = hw_irq_off();
     hw_out8(0x3C8, uint8_t(index));
     for (int i = 0; i < 3; i++) {
@@ -513,8 +503,8 @@ void chipset_DAC_write(int32_t index, const uint8_t *rgb) {
     hw_irq_restore(irq);
 }
 
-void chipset_bank_reset() {
-    CHIPSET_STATE &s = state();
+void screen_bank_reset() {
+    SCREEN_STATE &s = state();
     const bool irq = hw_irq_off();
     s.write_bank = kNoBank;
     s.read_bank = kNoBank;
@@ -523,8 +513,8 @@ void chipset_bank_reset() {
 
 // Outside the screen there is no pixel to address: null and 0 are stored
 // and the bank is left as it is.
-void chipset_line_address(int32_t x, int32_t y, uint8_t **address_out, int32_t *count_out) {
-    if (x < 0 || x > kLastColumn || y < 0 || y > last_row()) {
+void screen_line_address(int32_t x, int32_t y, uint8_t **address_out, int32_t *count_out) {
+    if (x < 0 || x > last_column() || y < 0 || y > last_row()) {
         if (address_out != nullptr) {
             *address_out = nullptr;
         }
@@ -533,7 +523,7 @@ void chipset_line_address(int32_t x, int32_t y, uint8_t **address_out, int32_t *
         }
         return;
     }
-    const int32_t n = kChipsetWidth - x;
+    const int32_t n = width() - x;
     const LOCATION at = locate(x, y);
     if (address_out != nullptr) {
         *address_out = hw_window() + at.offset;
@@ -541,18 +531,28 @@ void chipset_line_address(int32_t x, int32_t y, uint8_t **address_out, int32_t *
     if (count_out != nullptr) {
         *count_out = int32_t(at.left) < n ? int32_t(at.left) : n;
     }
-    select_write_bank(at.bank);
+    screen_select_write_bank(at.bank);
+    // Both windows show the pixel's bank where the read side has its own.
+    if (screen_module.separate_read_window) {
+        screen_select_read_bank(at.bank);
+    }
+}
+
+void register_change(uint16_t index_port, uint8_t index, uint8_t keep, uint8_t set) {
+    hw_out8(index_port, index);
+    const uint8_t value = hw_in8(uint16_t(index_port + 1));
+    hw_out8(uint16_t(index_port + 1), uint8_t((value & keep) | set));
 }
 
 // Sequencer reset held, screen off, reset released.
-void chipset_screen_blank() {
-    sequencer_change(0x00, 0xFC, 0x00);
-    sequencer_change(0x01, 0xFF, 0x20);
-    sequencer_change(0x00, 0xFF, 0x03);
+void screen_blank() {
+    register_change(0x3C4, 0x00, 0xFC, 0x00);
+    register_change(0x3C4, 0x01, 0xFF, 0x20);
+    register_change(0x3C4, 0x00, 0xFF, 0x03);
 }
 
-void chipset_screen_unblank() {
-    sequencer_change(0x00, 0xFC, 0x00);
-    sequencer_change(0x01, 0xDF, 0x00);
-    sequencer_change(0x00, 0xFF, 0x03);
+void screen_unblank() {
+    register_change(0x3C4, 0x00, 0xFC, 0x00);
+    register_change(0x3C4, 0x01, 0xDF, 0x00);
+    register_change(0x3C4, 0x00, 0xFF, 0x03);
 }

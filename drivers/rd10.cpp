@@ -1,0 +1,37 @@
+// rd10.cpp - Chips and Technologies, 640 x 400. The BIOS sets mode 78h
+// keeping video memory. The extension registers are turned on through
+// set-up mode; the bank register is extension register
+// XR10, in 4 KB units (bank_step 0x10).
+#include "banked_screen.h"
+
+#include "chip_unlock.h"
+#include "hw.h"
+
+namespace {
+
+// The extension pair follows the CRTC addressing that the mode set left.
+void ModeSet() {
+    hw_int10(0x00F8, 0, 0, 0);
+    screen_state().chip_port = chips_extensions_on();
+}
+
+void BankSelect(uint16_t b) {
+    hw_out16(screen_state().chip_port, uint16_t(0x10 | (b & 0xFF) << 8));
+}
+
+} // namespace
+
+// The four banks are cleared with interrupts disabled.
+const SCREEN_MODULE screen_module = {
+    .program_write_bank = BankSelect,
+    .program_read_bank = BankSelect,
+    .bank_step = 0x10,
+    .clear_count = 4,
+    .clear_with_irq_off = true,
+    .mode_set = ModeSet,
+};
+
+SCREEN_IMAGE module_image = {
+    MODULE_HEADER_INIT(screen_slots(), "RD10 Chips and Technologies 640x400x256"),
+    screen_info(640, 400),
+    {}};
