@@ -1,10 +1,13 @@
-// Tests of the chipset driver modules RD14 (Tseng Labs ET4000, 640 x 400)
-// and RD08 (Cirrus Logic, 640 x 480) on the simulated adapter: the mode
-// set, refreshes and reads through the banked window with their clamping
-// and scaling, area wipe, line address, DAC, the bank register cache and a
+// Tests of the chipset driver modules RD05 to RD15 on their simulated
+// adapters, one table of modules over every test: the mode set with its
+// unlock writes, refreshes and reads through the banked window with their
+// clamping and scaling, area wipe, line address, DAC, the bank register
+// values and their cache, a module on an adapter it is not made for, and a
 // refresh nested inside another one. Expected screens are computed here
-// from the 16.16 step formula, independently of the driver's walk.
+// from the 16.16 step formula, independently of the driver's walk; where a
+// pixel's bank lies is computed from the module's row layout.
 #include "hw.h"
+#include "module_catalogue.h"
 #include "module_loader.h"
 #include "raster.h"
 #include "sim.h"
@@ -15,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,44 +27,302 @@ namespace {
 
 constexpr int32_t kWidth = 640;
 
+// A register a bank selection or an unlock write leaves behind.
+enum class Reg : uint8_t { Seq, Gc, Ext, Misc, Port3cd };
+struct RegValue {
+    Reg reg;
+    uint8_t index;
+    uint8_t mask;
+    uint8_t value;
+};
+
+uint8_t ReadReg(Reg reg, uint8_t index) {
+    switch (reg) {
+    case Reg::Seq:
+        return SimRegister(SimRegs::Sequencer, index);
+    case Reg::Gc:
+        return SimRegister(SimRegs::Graphics, index);
+    case Reg::Ext:
+        return SimRegister(SimRegs::Extension, index);
+    case Reg::Misc:
+        return SimMiscOutput();
+    case Reg::Port3cd:
+        break;
+    }
+    return hw_in8(0x3CD);
+}
+
+SimAccess Out8(uint16_t port, uint8_t value) {
+    return {port, value, SimDir::Out, 8};
+}
+SimAccess Out16(uint16_t port, uint8_t index, uint8_t data) {
+    return {port, uint16_t(index | data << 8), SimDir::Out, 16};
+}
+
+// What the tests know of each module beyond its catalogue row.
+struct ModuleFacts {
+    const char *file;
+    SimInt10Call mode_set;   // the BIOS call of the mode set
+    uint32_t cleared_banks;  // 64 KB banks the module clears itself; 0: the BIOS clears
+    bool clear_with_irq_off; // those banks cleared with interrupts disabled
+    // Set before init, so that read-modify-writes show what they keep.
+    std::function<void()> prepare;
+    std::vector<SimAccess> unlock;   // writes that follow the mode set, in this order
+    std::vector<SimAccess> shutdown; // writes before the text mode is set
+    // The data of the access that starts the selection of bank value b.
+    std::function<uint16_t(uint16_t b)> marker_data;
+    // The third 64 KB bank (the bank of screen offset 0x20000): its bank
+    // value and the registers that selecting it leaves.
+    uint16_t third_bank;
+    std::vector<RegValue> third_bank_registers;
+    const char *wrong_profile; // an adapter whose bank register differs
+};
+
+uint16_t Plain(uint16_t b) {
+    return uint16_t(b & 0xFF);
+}
+
+// Headland: SRE0, SRCC and SRC8 set to FFh, so that the unlock writes show
+// the bits they clear.
+void HeadlandAllOnes() {
+    hw_out16(0x3C4, 0xEA06);
+    for (const uint8_t index : {0xE0, 0xCC, 0xC8}) {
+        hw_out16(0x3C4, uint16_t(index | 0xFF00));
+    }
+    hw_out16(0x3C4, 0x0006);
+}
+
+const std::vector<SimAccess> kHeadlandUnlock = {Out16(0x3C4, 0x06, 0xEA), Out16(0x3C4, 0xE0, 0x77),
+                                                Out16(0x3C4, 0xCC, 0xFE), Out16(0x3C4, 0xC8, 0xBF)};
+const std::vector<SimAccess> kChipsUnlock = {Out8(0x46E8, 0x1E), Out8(0x103, 0x80),
+                                             Out8(0x46E8, 0x0E)};
+
+const ModuleFacts kFacts[] = {
+    {"RD05.DLL",
+     {0x6F05, 0x0066, 0, 0},
+     0,
+     false,
+     HeadlandAllOnes,
+     kHeadlandUnlock,
+     {},
+     [](uint16_t b) { return uint16_t(b & 1); },
+     2,
+     // Bank 3 is checked on its own (ThirdBankAndPartCases).
+     {{Reg::Seq, 0xF9, 0xFF, 0x00}, {Reg::Misc, 0, 0x20, 0x20}, {Reg::Seq, 0xF6, 0x0F, 0x00}},
+     "headland-2"},
+    {"RD06.DLL",
+     {0x00E0, 0, 0, 0},
+     4,
+     true,
+     nullptr,
+     {Out16(0x3CE, 0x0F, 0x20)},
+     {},
+     // Miscellaneous Output as the mode set leaves it (63h), bit 5 from bank bit 0.
+     [](uint16_t b) { return uint16_t((b & 1) ? 0x43 : 0x63); },
+     2,
+     {{Reg::Misc, 0, 0x20, 0x20}, {Reg::Gc, 0x0D, 0x07, 0x01}},
+     "ahead-b"},
+    {"RD07.DLL",
+     {0x6F05, 0x0066, 0, 0},
+     0,
+     false,
+     HeadlandAllOnes,
+     kHeadlandUnlock,
+     {},
+     [](uint16_t b) { return uint16_t(b << 4 & 0xF0); },
+     2,
+     {{Reg::Seq, 0xE8, 0xF0, 0x20}},
+     "headland-1"},
+    {"RD08.DLL",
+     {0x00DF, 0, 0, 0},
+     5,
+     true,
+     nullptr,
+     {Out8(0x3CE, 0x0B), Out8(0x3CF, 0x00)},
+     {},
+     Plain,
+     0x20,
+     {{Reg::Gc, 0x09, 0xFF, 0x20}},
+     "paradise"},
+    {"RD09.DLL",
+     {0x4F02, 0x0101, 0, 0},
+     5,
+     true,
+     [] { hw_out16(0x3C4, 0xFF11); },
+     {Out8(0x3C4, 0x11), Out8(0x3C5, 0xFF), Out8(0x3C5, 0xFF), Out8(0x3C5, 0x9F)},
+     {},
+     Plain,
+     0x22,
+     {{Reg::Port3cd, 0, 0xFF, 0x22}},
+     "oak"},
+    {"RD10.DLL",
+     {0x00F8, 0, 0, 0},
+     4,
+     true,
+     nullptr,
+     kChipsUnlock,
+     {},
+     Plain,
+     0x20,
+     {{Reg::Ext, 0x10, 0xFF, 0x20}},
+     "chips-2"},
+    {"RD11.DLL",
+     {0x00F8, 0, 0, 0},
+     4,
+     true,
+     nullptr,
+     kChipsUnlock,
+     {},
+     Plain,
+     0x02,
+     {{Reg::Ext, 0x0B, 0xFF, 0x02}},
+     "chips-1"},
+    {"RD12.DLL",
+     {0x00E1, 0, 0, 0},
+     5,
+     true,
+     nullptr,
+     {},
+     {},
+     Plain,
+     0x22,
+     {{Reg::Ext, 0x11, 0xFF, 0x22}},
+     "tseng"},
+    {"RD13.DLL",
+     {0x00E0, 0, 0, 0},
+     4,
+     true,
+     nullptr,
+     {Out16(0x3CE, 0x0F, 0x20)},
+     {},
+     Plain,
+     0x02,
+     {{Reg::Gc, 0x0D, 0xFF, 0x02}},
+     "ahead-a"},
+    {"RD14.DLL",
+     {0x0093, 0, 0, 0},
+     4,
+     false,
+     nullptr,
+     {},
+     {},
+     Plain,
+     0x22,
+     {{Reg::Port3cd, 0, 0xFF, 0x22}},
+     "cirrus"},
+    // The bank of screen offset 0x20000 is that of row 204's group, 6.
+    {"RD15.DLL",
+     {0x005E, 0, 0, 0},
+     0,
+     false,
+     nullptr,
+     {Out16(0x3CE, 0x0F, 0x05), Out8(0x3CE, 0x0B), Out8(0x3CF, 0x00)},
+     {Out16(0x3CE, 0x0F, 0x00)},
+     Plain,
+     30,
+     {{Reg::Gc, 0x09, 0xFF, 30}, {Reg::Gc, 0x0B, 0x08, 0x00}},
+     "tseng"},
+};
+
 struct ModuleCase {
+    const MODULE_CATALOGUE_ENTRY *entry;
+    const ModuleFacts *facts;
     const char *file;
     const char *profile;
     int32_t height;
-    uint16_t bank_step;
-    uint16_t mode_ax;        // the BIOS mode set
-    uint32_t cleared_banks;  // 64 KB banks that the module clears itself
-    bool bank_out16;         // GR09 through 0x3CE, else port 0x3CD
-    bool clear_with_irq_off; // banks cleared with interrupts disabled
+    bool groups; // rows in groups of 32, each starting its own bank
 };
 
 void PrintTo(const ModuleCase &m, std::ostream *os) {
     *os << m.file;
 }
 
-const ModuleCase kModules[] = {
-    {"RD14.DLL", "tseng", 400, 0x11, 0x0093, 4, false, false},
-    {"RD08.DLL", "cirrus", 480, 0x10, 0x00DF, 5, true, true},
-};
-
-// The bank value of one trace entry when it programs the module's bank
-// register, else -1.
-int32_t BankValue(const ModuleCase &m, const SimAccess &a) {
-    if (a.dir != SimDir::Out) {
-        return -1;
+// Every module of the catalogue, with its facts; a module without facts
+// fails the suite.
+std::vector<ModuleCase> AllModules() {
+    std::vector<ModuleCase> out;
+    for (const MODULE_CATALOGUE_ENTRY &e : kModuleCatalogue) {
+        const ModuleFacts *facts = nullptr;
+        for (const ModuleFacts &f : kFacts) {
+            if (std::strcmp(f.file, e.file) == 0) {
+                facts = &f;
+            }
+        }
+        out.push_back(
+            {&e, facts, e.file, e.profile, e.height, std::strcmp(e.layout, "groups32") == 0});
     }
-    if (m.bank_out16) {
-        return a.port == 0x3CE && a.width == 16 && (a.value & 0xFF) == 0x09 ? a.value >> 8 : -1;
-    }
-    return a.port == 0x3CD && a.width == 8 ? a.value : -1;
+    return out;
 }
 
+// Where screen pixel (x, y) lies for the module: the bank value that holds
+// it, its window offset and the bytes from there to the end of the row or
+// the window. Screen pixels are at 640 * y + x in video memory on every
+// module.
+struct Place {
+    uint16_t bank;
+    uint32_t offset;
+    int32_t count;
+};
+
+Place PlaceOf(const ModuleCase &m, int32_t x, int32_t y) {
+    if (m.groups) {
+        return {uint16_t(5 * (y / 32)), uint32_t(kWidth * (y % 32) + x), kWidth - x};
+    }
+    const uint32_t at = uint32_t(kWidth * y + x);
+    const uint32_t offset = at & 0xFFFF;
+    return {uint16_t((at >> 16) * m.entry->bank_step), offset,
+            std::min(int32_t(0x10000 - offset), kWidth - x)};
+}
+
+// The video memory offset that window offset 0 shows with bank value b.
+uint32_t WindowStart(const ModuleCase &m, uint16_t b) {
+    return m.groups ? uint32_t(b) * 4096 : uint32_t(b / m.entry->bank_step) * 0x10000;
+}
+
+// The bank values a full-screen refresh selects, in order.
+std::vector<uint16_t> RefreshBanks(const ModuleCase &m) {
+    std::vector<uint16_t> banks;
+    for (int32_t y = 0; y < m.height; y++) {
+        const Place start = PlaceOf(m, 0, y);
+        for (const uint16_t b :
+             {start.bank, PlaceOf(m, std::min(start.count, kWidth - 1), y).bank}) {
+            if (banks.empty() || banks.back() != b) {
+                banks.push_back(b);
+            }
+        }
+    }
+    return banks;
+}
+
+bool IsMarker(const ModuleCase &m, const SimAccess &a) {
+    const MODULE_CATALOGUE_ENTRY &e = *m.entry;
+    // The Chips and Technologies pair moves with the CRTC addressing.
+    const bool port = a.port == e.bank_port || (e.bank_port == 0x3D6 && a.port == 0x3B6);
+    if (a.dir != SimDir::Out || !port) {
+        return false;
+    }
+    if (e.bank_index < 0) {
+        return a.width == 8;
+    }
+    return a.width == 16 && (a.value & 0xFF) == e.bank_index;
+}
+
+// The data of the bank selections in the trace, in order.
 std::vector<int32_t> BankWrites(const ModuleCase &m) {
     std::vector<int32_t> out;
     for (const SimAccess &a : SimTrace()) {
-        if (BankValue(m, a) >= 0) {
-            out.push_back(BankValue(m, a));
+        if (IsMarker(m, a)) {
+            out.push_back(m.entry->bank_index < 0 ? a.value : a.value >> 8);
         }
+    }
+    return out;
+}
+
+// The marker data of selecting each bank value in turn.
+std::vector<int32_t> Selections(const ModuleCase &m, const std::vector<uint16_t> &banks) {
+    std::vector<int32_t> out;
+    for (const uint16_t b : banks) {
+        out.push_back(m.facts->marker_data(b));
     }
     return out;
 }
@@ -128,6 +390,7 @@ class Chipset : public ::testing::TestWithParam<ModuleCase> {
 
     void SetUp() override {
         const ModuleCase &m = GetParam();
+        ASSERT_NE(m.facts, nullptr) << m.file << " has no row in kFacts";
         height = m.height;
         char error[256];
         const std::string path = std::string(MODULE_DIR) + "/" + m.file;
@@ -144,28 +407,48 @@ std::string ModuleName(const ::testing::TestParamInfo<ModuleCase> &info) {
     return std::string(info.param.file, 4);
 }
 
+// Whether want appears in trace in order, other accesses between.
+bool InOrder(const std::vector<SimAccess> &trace, const std::vector<SimAccess> &want) {
+    size_t next = 0;
+    for (const SimAccess &a : trace) {
+        if (next < want.size() && a == want[next]) {
+            next++;
+        }
+    }
+    return next == want.size();
+}
+
 TEST_P(Chipset, InitSetsTheModeAndClearsMemory) {
     const ModuleCase &m = GetParam();
+    const ModuleFacts &f = *m.facts;
     ASSERT_TRUE(SimReset(m.profile));
+    if (f.prepare) {
+        f.prepare();
+    }
     uint32_t seed = 99;
     for (uint32_t i = 0; i < kSimVideoBytes; i++) {
         SimVideo()[i] = uint8_t(XorShift32(seed));
     }
+    SimClearTrace();
     RAS_init_driver();
 
     ASSERT_EQ(SimInt10Calls().size(), 1u);
-    EXPECT_EQ(SimInt10Calls()[0], (SimInt10Call{m.mode_ax, 0, 0, 0}));
-    const size_t cleared = size_t(m.cleared_banks) * kSimWindowBytes;
+    EXPECT_EQ(SimInt10Calls()[0], f.mode_set);
+    const size_t cleared =
+        f.cleared_banks == 0 ? kSimVideoBytes : size_t(f.cleared_banks) * kSimWindowBytes;
     EXPECT_EQ(std::count(SimVideo(), SimVideo() + cleared, 0), ptrdiff_t(cleared));
     // The banks are cleared in order and bank 0 is selected at the end.
-    std::vector<int32_t> expected_banks;
-    for (uint32_t k = 0; k < m.cleared_banks; k++) {
-        expected_banks.push_back(int32_t(k * m.bank_step));
+    std::vector<uint16_t> banks;
+    for (uint32_t k = 0; k < f.cleared_banks; k++) {
+        banks.push_back(uint16_t(k * m.entry->bank_step));
     }
-    expected_banks.push_back(0);
-    EXPECT_EQ(BankWrites(m), expected_banks);
-    EXPECT_EQ(SimBank(), 0u);
+    banks.push_back(0);
+    EXPECT_EQ(BankWrites(m), Selections(m, banks));
+    EXPECT_EQ(SimWindow().write_base[0], 0u);
+    EXPECT_EQ(SimWindow().read_base[0], 0u);
+    EXPECT_EQ(SimWindow().write_base[1], kSimWindowBytes / 2);
     EXPECT_TRUE(SimIrqEnabled());
+    EXPECT_TRUE(InOrder(SimTrace(), f.unlock)) << "the unlock and set-up writes";
 
     const SimScreen screen = SimScreenGeometry();
     EXPECT_TRUE(screen.graphics);
@@ -175,7 +458,7 @@ TEST_P(Chipset, InitSetsTheModeAndClearsMemory) {
     EXPECT_EQ(screen.pitch, uint32_t(kWidth));
     EXPECT_EQ(screen.start, 0u);
 
-    if (std::string(m.profile) == "tseng") {
+    if (std::string(m.file) == "RD14.DLL") {
         const uint8_t attributes[21] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06,
                                         0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D,
                                         0x0E, 0x0F, 0x01, 0x00, 0x0F, 0x00, 0x00};
@@ -188,16 +471,16 @@ TEST_P(Chipset, InitSetsTheModeAndClearsMemory) {
         for (uint8_t i = 0; i < 24; i++) {
             EXPECT_EQ(SimRegister(SimRegs::Crtc, i), crtc[i]) << "CR" << int(i);
         }
-    } else {
-        EXPECT_EQ(SimRegister(SimRegs::Graphics, 0x0B) & 1, 0);
     }
 }
 
-// RD14 reprograms the controllers with interrupts disabled and clears its
-// banks with them enabled; RD08 clears with them disabled. An interrupt
-// raised at the first write of a sequence runs where they are enabled again.
+// The modules that clear their banks themselves do it with interrupts
+// disabled, except RD14, which reprograms the controllers with them
+// disabled and clears with them enabled. An interrupt raised at the first
+// access of a sequence runs where they are enabled again.
 TEST_P(Chipset, InterruptsDuringInit) {
     const ModuleCase &m = GetParam();
+    const ModuleFacts &f = *m.facts;
     ASSERT_TRUE(SimReset(m.profile));
     RAS_init_driver();
     const std::vector<SimAccess> plain = SimTrace();
@@ -219,15 +502,26 @@ TEST_P(Chipset, InterruptsDuringInit) {
     };
     ASSERT_TRUE(std::none_of(plain.begin(), plain.end(),
                              [](const SimAccess &a) { return a.dir == SimDir::Delay; }));
+    if (f.cleared_banks == 0) {
+        return;
+    }
 
-    const size_t second_clear =
-        first([&](const SimAccess &a) { return BankValue(m, a) == m.bank_step; });
+    const int32_t second = f.marker_data(m.entry->bank_step);
+    size_t second_clear = 0;
+    for (size_t i = 0, seen = 0; i < plain.size(); i++) {
+        if (IsMarker(m, plain[i]) && seen++ == 1) {
+            second_clear = i;
+            break;
+        }
+    }
+    ASSERT_EQ(m.entry->bank_index < 0 ? plain[second_clear].value : plain[second_clear].value >> 8,
+              second);
     const size_t unblank = last([](const SimAccess &a) { return a.port == 0x3C5; });
     ASSERT_LT(second_clear, unblank);
     EXPECT_EQ(hook_runs_at(second_clear + 1),
-              m.clear_with_irq_off ? unblank + 1 : second_clear + 1);
+              f.clear_with_irq_off ? unblank + 1 : second_clear + 1);
 
-    if (std::string(m.profile) == "tseng") {
+    if (std::string(m.file) == "RD14.DLL") {
         const size_t attributes = first([](const SimAccess &a) { return a.port == 0x3C0; });
         const size_t crtc = last([](const SimAccess &a) { return a.port == 0x3D4; });
         ASSERT_LT(attributes, crtc);
@@ -240,7 +534,8 @@ TEST_P(Chipset, ShutdownReturnsToTextMode) {
     ASSERT_FALSE(SimInt10Calls().empty());
     EXPECT_EQ(SimInt10Calls().back(), (SimInt10Call{0x0003, 0, 0, 0}));
     EXPECT_FALSE(SimScreenGeometry().graphics);
-    EXPECT_TRUE(SimTrace().empty()); // the bank state is left alone
+    // No bank change; only the module's own lock.
+    EXPECT_EQ(SimTrace(), GetParam().facts->shutdown);
 }
 
 // The clock ticks once per port access and a frame starts with its retrace,
@@ -447,46 +742,53 @@ TEST_P(Chipset, AreaWipe) {
     }
 }
 
-TEST_P(Chipset, LineAddressAtTheSplitRows) {
+// The pixels at the ends of the window and of the rows, and the bytes
+// that can be written from there.
+TEST_P(Chipset, LineAddress) {
     const ModuleCase &m = GetParam();
-    struct Case {
-        int32_t x, y;
-        uint32_t offset;
-        int32_t bank; // in 64 KB banks
-        int32_t count;
-    } cases[] = {
-        {600, 102, 0x158, 1, 40},
-        {0, 102, 0xFF00, 0, 256},
-        {511, 204, 0xFFFF, 1, 1},
-        {512, 204, 0x0000, 2, 128},
-        {10, 0, 10, 0, 630},
-        {639, m.height - 1, uint32_t(m.height * kWidth - 1) & 0xFFFF, (m.height * kWidth - 1) >> 16,
-         1},
-    };
-    for (const Case &k : cases) {
-        SCOPED_TRACE(testing::Message() << "(" << k.x << ", " << k.y << ")");
+    const int32_t h = m.height;
+    std::vector<std::pair<int32_t, int32_t>> pixels = {{600, 102}, {0, 102}, {511, 204},
+                                                       {512, 204}, {10, 0},  {639, h - 1}};
+    if (m.groups) {
+        pixels.insert(pixels.end(), {{0, 31}, {639, 31}, {0, 32}, {0, 399}});
+    }
+    for (const auto &[x, y] : pixels) {
+        SCOPED_TRACE(testing::Message() << "(" << x << ", " << y << ")");
+        const Place want = PlaceOf(m, x, y);
         RAS_bank_reset();
         SimClearTrace();
         uint8_t *address = nullptr;
         int32_t count = -1;
-        RAS_line_address(k.x, k.y, &address, &count);
-        ASSERT_EQ(address, hw_window() + k.offset);
-        ASSERT_EQ(count, k.count);
-        EXPECT_EQ(BankWrites(m), std::vector<int32_t>{k.bank * m.bank_step});
+        RAS_line_address(x, y, &address, &count);
+        ASSERT_EQ(address, hw_window() + want.offset);
+        ASSERT_EQ(count, want.count);
+        EXPECT_EQ(BankWrites(m), Selections(m, {want.bank}));
+        EXPECT_EQ(SimWindow().write_base[0], WindowStart(m, want.bank));
         // The bytes written there land at the pixel.
         FillVideo(0);
         std::memset(address, 0xEE, size_t(count));
-        const uint8_t *pixel = SimVideo() + k.y * kWidth + k.x;
+        const uint8_t *pixel = SimVideo() + y * kWidth + x;
         EXPECT_EQ(std::count(pixel, pixel + count, 0xEE), count);
         EXPECT_EQ(std::count(SimVideo(), SimVideo() + kSimVideoBytes, 0xEE), count);
+    }
+    // The layouts' own cases, stated plainly.
+    if (m.groups) {
+        EXPECT_EQ(PlaceOf(m, 0, 31).offset, 31u * 640);
+        EXPECT_EQ(PlaceOf(m, 0, 32).bank, 5);
+        EXPECT_EQ(PlaceOf(m, 0, 32).offset, 0u);
+        EXPECT_EQ(PlaceOf(m, 0, 399).bank, 60);
+        EXPECT_EQ(PlaceOf(m, 0, 399).offset, 15u * 640);
+    } else {
+        EXPECT_EQ(PlaceOf(m, 600, 102).offset, 0x158u);
+        EXPECT_EQ(PlaceOf(m, 600, 102).count, 40);
+        EXPECT_EQ(PlaceOf(m, 0, 102).count, 256);
     }
 
     // Null outputs: only the bank is selected.
     RAS_bank_reset();
     SimClearTrace();
     RAS_line_address(600, 102, nullptr, nullptr);
-    EXPECT_EQ(BankWrites(m), std::vector<int32_t>{m.bank_step});
-    EXPECT_EQ(SimTrace().size(), 1u);
+    EXPECT_EQ(BankWrites(m), Selections(m, {PlaceOf(m, 600, 102).bank}));
 
     // Off the screen there is no pixel: null and 0, no bank change.
     const std::pair<int32_t, int32_t> off_screen[] = {{640, 0}, {-1, 0}, {0, m.height}, {0, -1}};
@@ -499,6 +801,48 @@ TEST_P(Chipset, LineAddressAtTheSplitRows) {
         EXPECT_EQ(count, 0);
         EXPECT_TRUE(SimTrace().empty());
     }
+}
+
+// Selecting the bank of screen offset 0x20000 (the third 64 KB bank on
+// the split layout) leaves the module's bank registers as the chip
+// documents them, and the window shows that memory.
+TEST_P(Chipset, ThirdBankRegisterValues) {
+    const ModuleCase &m = GetParam();
+    const ModuleFacts &f = *m.facts;
+    ASSERT_EQ(PlaceOf(m, 512, 204).bank, f.third_bank);
+    RAS_line_address(512, 204, nullptr, nullptr);
+    EXPECT_EQ(BankWrites(m), Selections(m, {f.third_bank}));
+    for (const RegValue &r : f.third_bank_registers) {
+        SCOPED_TRACE(testing::Message() << "register " << int(r.reg) << " index " << int(r.index));
+        EXPECT_EQ(ReadReg(r.reg, r.index) & r.mask, r.value);
+    }
+    const SimWindowMap map = SimWindow();
+    EXPECT_EQ(map.write_base[0], WindowStart(m, f.third_bank));
+    EXPECT_EQ(map.write_base[1], WindowStart(m, f.third_bank) + kSimWindowBytes / 2);
+    EXPECT_EQ(map.read_base[0], map.write_base[0]);
+    EXPECT_EQ(map.read_base[1], map.write_base[1]);
+
+    // RD05's bank 3 (row 307 from x 128): SRF9 1, Miscellaneous Output bit 5
+    // set, the SRF6 low nibble 0.
+    if (std::string(m.file) == "RD05.DLL") {
+        RAS_line_address(128, 307, nullptr, nullptr);
+        EXPECT_EQ(SimRegister(SimRegs::Sequencer, 0xF9), 1);
+        EXPECT_EQ(SimMiscOutput() & 0x20, 0x20);
+        EXPECT_EQ(SimRegister(SimRegs::Sequencer, 0xF6) & 0x0F, 0);
+        EXPECT_EQ(SimWindow().write_base[0], 3 * kSimWindowBytes);
+    }
+}
+
+// A module on an adapter whose bank register lies elsewhere: the same
+// comparison that the refresh tests make sees the pixels land elsewhere.
+TEST_P(Chipset, WrongAdapterIsCaught) {
+    const ModuleCase &m = GetParam();
+    ASSERT_TRUE(SimReset(m.facts->wrong_profile));
+    RAS_init_driver();
+    TestWindow win(640, m.height);
+    FillNoise(win, 77);
+    RAS_window_refresh(&win.window, 0, 0, 639, m.height - 1);
+    EXPECT_NE(std::memcmp(SimVideo(), win.pixels.get(), win.size()), 0);
 }
 
 TEST_P(Chipset, DacRoundTripKeepsTheInterruptState) {
@@ -530,54 +874,72 @@ TEST_P(Chipset, DacRoundTripKeepsTheInterruptState) {
     hw_irq_restore(was);
 }
 
+// The index in the trace of the start of the n-th bank selection (0 the
+// first), or the trace's size.
+size_t NthSelection(const ModuleCase &m, size_t n) {
+    const std::vector<SimAccess> &trace = SimTrace();
+    for (size_t i = 0, seen = 0; i < trace.size(); i++) {
+        if (IsMarker(m, trace[i]) && seen++ == n) {
+            return i;
+        }
+    }
+    return trace.size();
+}
+
 TEST_P(Chipset, BankRegisterProgrammedOnlyWhenTheBankChanges) {
     const ModuleCase &m = GetParam();
-    const int32_t splits = m.height == 400 ? 3 : 4; // rows 102, 204, 307 (and 409)
-    std::vector<int32_t> all;
-    for (int32_t k = 0; k <= splits; k++) {
-        all.push_back(k * m.bank_step);
-    }
+    const std::vector<uint16_t> all = RefreshBanks(m);
+    const std::vector<uint16_t> after_first(all.begin() + 1, all.end());
+    // The port accesses of one bank selection.
+    RAS_bank_reset();
+    SimClearTrace();
+    RAS_line_address(0, 0, nullptr, nullptr);
+    const size_t one_selection = SimTrace().size();
+    ASSERT_EQ(BankWrites(m).size(), 1u);
+
     TestWindow full(640, m.height);
     FillNoise(full, 21);
-
-    // Right after init bank 0 is already selected.
+    // Right after a selection of bank 0 it is not selected again.
+    SimClearTrace();
     RAS_window_refresh(&full.window, 0, 0, 639, m.height - 1);
-    EXPECT_EQ(BankWrites(m), std::vector<int32_t>(all.begin() + 1, all.end()));
-    EXPECT_EQ(SimTrace().size(), size_t(splits)); // no other port access
+    EXPECT_EQ(BankWrites(m), Selections(m, after_first));
+    EXPECT_EQ(SimTrace().size(), after_first.size() * one_selection); // no other port access
 
     SimClearTrace();
     RAS_bank_reset();
     RAS_window_refresh(&full.window, 0, 0, 639, m.height - 1);
-    EXPECT_EQ(BankWrites(m), all);
+    EXPECT_EQ(BankWrites(m), Selections(m, all));
 
     // A small refresh inside bank 0: once after a reset, not again.
-    TestWindow small(50, 50);
+    TestWindow small(50, 20);
     FillNoise(small, 22);
     SimClearTrace();
-    RAS_window_refresh(&small.window, 10, 10, 59, 59);
-    EXPECT_EQ(BankWrites(m), std::vector<int32_t>{0});
+    RAS_window_refresh(&small.window, 10, 5, 59, 24);
+    EXPECT_EQ(BankWrites(m), Selections(m, {0}));
     SimClearTrace();
-    RAS_window_refresh(&small.window, 10, 10, 59, 59);
+    RAS_window_refresh(&small.window, 10, 5, 59, 24);
     EXPECT_TRUE(BankWrites(m).empty());
     RAS_bank_reset();
-    RAS_window_refresh(&small.window, 10, 10, 59, 59);
-    EXPECT_EQ(BankWrites(m), std::vector<int32_t>{0});
+    RAS_window_refresh(&small.window, 10, 5, 59, 24);
+    EXPECT_EQ(BankWrites(m), Selections(m, {0}));
 
     // A read selects banks through the same cache.
     TestWindow back(640, m.height);
     FillNoise(back, 23);
     SimClearTrace();
     RAS_window_read(&back.window, 0, 0, 639, m.height - 1);
-    EXPECT_EQ(BankWrites(m), std::vector<int32_t>(all.begin() + 1, all.end()));
+    EXPECT_EQ(BankWrites(m), Selections(m, after_first));
 }
 
 // A refresh run from an interrupt while a full-screen refresh of A is
-// copying. The interrupt comes at A's second bank write, which moves A to
-// bank 2 at row 204, x 512: everything below video offset 0x20000 is A's
-// already, everything from there on A writes after the nested call. So the
-// screen shows A, overlaid with B where B lies below that offset. The nested
-// call must program its first bank even when the cache names it already,
-// put bank 2 back when it leaves and not use A's line buffer.
+// copying. The interrupt comes right after the first access of A's second
+// bank selection, the one that moves A to its third bank (at row 204, x 512
+// on the split layout, at row 64 with groups of rows): everything below
+// where that bank starts is A's already, everything from there on A writes
+// after the nested call. So the screen shows A, overlaid with B where B lies
+// below that offset. The nested call must program its first bank even when
+// the cache names it already, put A's bank back when it leaves, even when A
+// was stopped halfway through programming it, and not use A's line buffer.
 TEST_P(Chipset, NestedRefreshLeavesTheInterruptedOneIntact) {
     const ModuleCase &m = GetParam();
     const int32_t h = height;
@@ -595,7 +957,10 @@ TEST_P(Chipset, NestedRefreshLeavesTheInterruptedOneIntact) {
         {"scaled A, scaled pane B in bank 1", 320, 300, 40, true, 0, 100, 599, 103},
         // B starts in bank 2, where A is; A writes over it afterwards.
         {"unscaled A, B in A's bank", 640, 100, 10, false, 10, 210, 109, 219},
+        // B in the rows where A's third bank starts on the grouped layout.
+        {"unscaled A, B over row 64", 640, 300, 8, false, 200, 60, 499, 67},
     };
+    const size_t boundary = WindowStart(m, RefreshBanks(m)[2]);
     uint32_t seed = 31;
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -604,6 +969,12 @@ TEST_P(Chipset, NestedRefreshLeavesTheInterruptedOneIntact) {
         TestWindow b(k.bw, k.bh);
         FillNoise(b, XorShift32(seed));
         const RAS_PANE pane{&b.window, -5, 10, k.bw - 1, 13};
+        // Where the interrupt comes: A's second selection in a run without one.
+        RAS_init_driver();
+        SimClearTrace();
+        RAS_window_refresh(&a.window, 0, 0, 639, h - 1);
+        const size_t interrupt_at = NthSelection(m, 1);
+        ASSERT_LT(interrupt_at, SimTrace().size());
         FillVideo(0);
         RAS_init_driver();
         SimClearTrace();
@@ -616,11 +987,11 @@ TEST_P(Chipset, NestedRefreshLeavesTheInterruptedOneIntact) {
         } else {
             ShowInto(overlay, h, b.pixels.get(), k.bw, k.bw, k.bh, k.x0, k.y0, k.x1, k.y1);
         }
-        std::copy(overlay.begin(), overlay.begin() + 0x20000, expected.begin());
+        std::copy(overlay.begin(), overlay.begin() + ptrdiff_t(boundary), expected.begin());
 
         bool ran = false;
-        int32_t first_bank = -1;
-        SimArmHook(2, [&] {
+        std::vector<int32_t> nested_banks;
+        SimArmHook(uint32_t(interrupt_at + 1), [&] {
             ran = true;
             const size_t start = SimTrace().size();
             if (k.pane) {
@@ -628,11 +999,17 @@ TEST_P(Chipset, NestedRefreshLeavesTheInterruptedOneIntact) {
             } else {
                 RAS_window_refresh(&b.window, k.x0, k.y0, k.x1, k.y1);
             }
-            first_bank = start < SimTrace().size() ? BankValue(m, SimTrace()[start]) : -1;
+            for (size_t i = start; i < SimTrace().size(); i++) {
+                if (IsMarker(m, SimTrace()[i])) {
+                    nested_banks.push_back(m.entry->bank_index < 0 ? SimTrace()[i].value
+                                                                   : SimTrace()[i].value >> 8);
+                }
+            }
         });
         RAS_window_refresh(&a.window, 0, 0, 639, h - 1);
         ASSERT_TRUE(ran);
-        EXPECT_EQ(first_bank, (k.y0 * kWidth + k.x0) / 0x10000 * m.bank_step);
+        ASSERT_FALSE(nested_banks.empty());
+        EXPECT_EQ(nested_banks.front(), m.facts->marker_data(PlaceOf(m, k.x0, k.y0).bank));
         ExpectVideo(expected);
 
         // Afterwards the module is out of the nested state: a plain refresh
@@ -675,6 +1052,6 @@ TEST_P(Chipset, SavedScreenShowsTheWindowThroughTheDac) {
     EXPECT_EQ(bad, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, Chipset, ::testing::ValuesIn(kModules), ModuleName);
+INSTANTIATE_TEST_SUITE_P(Modules, Chipset, ::testing::ValuesIn(AllModules()), ModuleName);
 
 } // namespace

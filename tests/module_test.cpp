@@ -2,6 +2,7 @@
 // layout from the base address, separate state per module, and the entry
 // points calling through the registered table.
 #include "hw.h"
+#include "module_catalogue.h"
 #include "module_loader.h"
 #include "raster.h"
 #include "sim.h"
@@ -40,7 +41,8 @@ TEST(Module, LoaderRefusesWhatIsNotAModule) {
 }
 
 TEST(Module, ImageLayoutFromItsBase) {
-    for (const char *name : {"RD08.DLL", "RD14.DLL"}) {
+    for (const MODULE_CATALOGUE_ENTRY &entry : kModuleCatalogue) {
+        const char *name = entry.file;
         SCOPED_TRACE(name);
         LOADED_MODULE m;
         char error[256];
