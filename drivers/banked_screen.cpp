@@ -538,6 +538,10 @@ void screen_line_address(int32_t x, int32_t y, uint8_t **address_out, int32_t *c
     }
 }
 
+void register_write(uint16_t index_port, uint8_t index, uint8_t value) {
+    hw_out16(index_port, uint16_t(index | value << 8));
+}
+
 void register_change(uint16_t index_port, uint8_t index, uint8_t keep, uint8_t set) {
     hw_out8(index_port, index);
     const uint8_t value = hw_in8(uint16_t(index_port + 1));

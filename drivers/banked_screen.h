@@ -135,6 +135,9 @@ void screen_select_read_bank(uint16_t b);
 // Sequencer reset held, screen off, reset released; and back on.
 void screen_blank();
 void screen_unblank();
+// An indexed register written in one 16-bit access: index to index_port,
+// value to index_port + 1.
+void register_write(uint16_t index_port, uint8_t index, uint8_t value);
 // Read-modify-write of an indexed register: index to index_port, the value
 // from index_port + 1, (value AND keep) OR set written back there.
 void register_change(uint16_t index_port, uint8_t index, uint8_t keep, uint8_t set);

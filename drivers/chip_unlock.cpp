@@ -1,6 +1,8 @@
-// chip_unlock.cpp - unlock and set-up writes shared by chipset modules.
+// chip_unlock.cpp - mode sets with unlock and set-up writes shared by
+// chipset modules.
 #include "chip_unlock.h"
 
+#include "banked_screen.h"
 #include "hw.h"
 
 namespace {
@@ -11,26 +13,28 @@ namespace {
 void pair_change(uint16_t port, uint8_t index, uint8_t keep) {
     hw_out8(port, index);
     const uint8_t value = uint8_t(hw_in16(port) >> 8);
-    hw_out16(port, uint16_t(index | (value & keep) << 8));
+    register_write(port, index, uint8_t(value & keep));
 }
 
 } // namespace
 
-void headland_extensions_on() {
-    hw_out16(0x3C4, 0xEA06);
+void headland_mode_set() {
+    hw_int10(0x6F05, 0x0066, 0, 0);
+    register_write(0x3C4, 0x06, 0xEA);
     pair_change(0x3C4, 0xE0, 0x77);
     pair_change(0x3C4, 0xCC, 0xFE);
     pair_change(0x3C4, 0xC8, 0xBF);
 }
 
-void ahead_extensions_on() {
-    hw_out16(0x3CE, 0x200F);
+void ahead_mode_set() {
+    hw_int10(0x00E0, 0, 0, 0);
+    register_write(0x3CE, 0x0F, 0x20);
 }
 
-uint16_t chips_extensions_on() {
-    const uint16_t port = (hw_in8(0x3CC) & 1) ? 0x3D6 : 0x3B6;
+void chips_mode_set() {
+    hw_int10(0x00F8, 0, 0, 0);
+    screen_state().chip_port = (hw_in8(0x3CC) & 1) ? 0x3D6 : 0x3B6;
     hw_out8(0x46E8, 0x1E);
     hw_out8(0x103, uint8_t(hw_in8(0x103) | 0x80));
     hw_out8(0x46E8, 0x0E);
-    return port;
 }

@@ -10,13 +10,8 @@
 
 namespace {
 
-void ModeSet() {
-    hw_int10(0x6F05, 0x0066, 0, 0);
-    headland_extensions_on();
-}
-
 void BankSelect(uint16_t b) {
-    hw_out16(0x3C4, uint16_t(0xF9 | (b & 1) << 8));
+    register_write(0x3C4, 0xF9, uint8_t(b & 1));
     const uint8_t misc = hw_in8(0x3CC);
     hw_out8(0x3C2, uint8_t((misc & ~0x20) | (b & 2) << 4));
     // 0 for banks 0 to 3, the only ones a 640 x 400 screen uses.
@@ -31,7 +26,7 @@ const SCREEN_MODULE screen_module = {
     .program_read_bank = BankSelect,
     .bank_step = 0x01,
     .mode_set_clears = true,
-    .mode_set = ModeSet,
+    .mode_set = headland_mode_set,
 };
 
 SCREEN_IMAGE module_image = {

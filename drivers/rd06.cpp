@@ -8,11 +8,6 @@
 
 namespace {
 
-void ModeSet() {
-    hw_int10(0x00E0, 0, 0, 0);
-    ahead_extensions_on();
-}
-
 void BankSelect(uint16_t b) {
     const uint8_t misc = hw_in8(0x3CC);
     hw_out8(0x3C2, uint8_t((misc & ~0x20) | ((b & 1) ? 0 : 0x20)));
@@ -28,7 +23,7 @@ const SCREEN_MODULE screen_module = {
     .bank_step = 0x01,
     .clear_count = 4,
     .clear_with_irq_off = true,
-    .mode_set = ModeSet,
+    .mode_set = ahead_mode_set,
 };
 
 SCREEN_IMAGE module_image = {

@@ -8,15 +8,10 @@
 
 namespace {
 
-void ModeSet() {
-    hw_int10(0x6F05, 0x0066, 0, 0);
-    headland_extensions_on();
-}
-
 void BankSelect(uint16_t b) {
     hw_out8(0x3C4, 0xE8);
     const uint8_t value = hw_in8(0x3C5);
-    hw_out16(0x3C4, uint16_t(0xE8 | ((value & 0x0F) | uint8_t(b << 4)) << 8));
+    register_write(0x3C4, 0xE8, uint8_t((value & 0x0F) | b << 4));
 }
 
 } // namespace
@@ -26,7 +21,7 @@ const SCREEN_MODULE screen_module = {
     .program_read_bank = BankSelect,
     .bank_step = 0x01,
     .mode_set_clears = true,
-    .mode_set = ModeSet,
+    .mode_set = headland_mode_set,
 };
 
 SCREEN_IMAGE module_image = {

@@ -15,7 +15,7 @@ void ModeSet() {
 }
 
 void BankSelect(uint16_t b) {
-    hw_out16(0x3CE, uint16_t(0x09 | (b & 0xFF) << 8));
+    register_write(0x3CE, 0x09, uint8_t(b));
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 // rd11.cpp - Chips and Technologies, 640 x 400. The BIOS sets mode 78h
 // keeping video memory. The extension registers are turned on through
-// set-up mode; the bank register is extension register
-// XR0B, in 64 KB units (bank_step 1).
+// set-up mode; the bank register is extension register XR0B, in 64 KB units (bank_step 1).
 #include "banked_screen.h"
 
 #include "chip_unlock.h"
@@ -9,14 +8,8 @@
 
 namespace {
 
-// The extension pair follows the CRTC addressing that the mode set left.
-void ModeSet() {
-    hw_int10(0x00F8, 0, 0, 0);
-    screen_state().chip_port = chips_extensions_on();
-}
-
 void BankSelect(uint16_t b) {
-    hw_out16(screen_state().chip_port, uint16_t(0x0B | (b & 0xFF) << 8));
+    register_write(screen_state().chip_port, 0x0B, uint8_t(b));
 }
 
 } // namespace
@@ -28,7 +21,7 @@ const SCREEN_MODULE screen_module = {
     .bank_step = 0x01,
     .clear_count = 4,
     .clear_with_irq_off = true,
-    .mode_set = ModeSet,
+    .mode_set = chips_mode_set,
 };
 
 SCREEN_IMAGE module_image = {

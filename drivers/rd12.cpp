@@ -13,7 +13,7 @@ void ModeSet() {
 }
 
 void BankSelect(uint16_t b) {
-    hw_out16(0x3DE, uint16_t(0x11 | (b & 0xFF) << 8));
+    register_write(0x3DE, 0x11, uint8_t(b));
 }
 
 } // namespace

@@ -8,13 +8,8 @@
 
 namespace {
 
-void ModeSet() {
-    hw_int10(0x00E0, 0, 0, 0);
-    ahead_extensions_on();
-}
-
 void BankSelect(uint16_t b) {
-    hw_out16(0x3CE, uint16_t(0x0D | (b & 0xFF) << 8));
+    register_write(0x3CE, 0x0D, uint8_t(b));
 }
 
 } // namespace
@@ -26,7 +21,7 @@ const SCREEN_MODULE screen_module = {
     .bank_step = 0x01,
     .clear_count = 4,
     .clear_with_irq_off = true,
-    .mode_set = ModeSet,
+    .mode_set = ahead_mode_set,
 };
 
 SCREEN_IMAGE module_image = {

@@ -45,9 +45,9 @@ void Reprogram() {
         hw_in8(status);
         hw_out8(0x3C0, 0x20);
     }
-    hw_out16(crtc, uint16_t(0x11 | (kCrtc[0x11] & 0x7F) << 8));
+    register_write(crtc, 0x11, uint8_t(kCrtc[0x11] & 0x7F));
     for (uint8_t i = 0; i < sizeof kCrtc; i++) {
-        hw_out16(crtc, uint16_t(i | kCrtc[i] << 8));
+        register_write(crtc, i, kCrtc[i]);
     }
     hw_irq_restore(irq);
 }

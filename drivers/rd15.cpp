@@ -17,7 +17,7 @@ constexpr int32_t kGroupRows = 32;
 constexpr uint16_t kGroupUnits = 5;
 
 void BankSelect(uint16_t b) {
-    hw_out16(0x3CE, uint16_t(0x09 | (b & 0xFF) << 8));
+    register_write(0x3CE, 0x09, uint8_t(b));
 }
 
 void BuildRows() {
@@ -37,13 +37,13 @@ void InitDriver() {
     BuildRows();
     screen_wait_vblank_leading();
     hw_int10(0x005E, 0, 0, 0);
-    hw_out16(0x3CE, 0x050F);
+    register_write(0x3CE, 0x0F, 0x05);
     register_change(0x3CE, 0x0B, 0xF7, 0x00);
     screen_select_write_bank(0);
 }
 
 void ShutdownDriver() {
-    hw_out16(0x3CE, 0x000F);
+    register_write(0x3CE, 0x0F, 0x00);
     hw_int10(0x0003, 0, 0, 0);
 }
 
