@@ -52,6 +52,8 @@ void ResetAdapter(Chip chip) {
     g.hook_pending = false;
     g.hook = nullptr;
     g.frozen = false;
+    g.show_reads = false;
+    g.bios_mono = false;
     PowerOnProfile();
     g.switches = 0;
     g.switch_nanos = 0;

@@ -31,8 +31,10 @@ constexpr uint64_t kSimHBlankTicks = 2;
 // DAC and video memory cleared (Miscellaneous Output 63h, or 43h on
 // headland-1, whose bank bit 1 it holds), bank 0, trace and BIOS call record
 // empty, tracing on, bank switch counts at 0, clock at 0, interrupts
-// enabled, no hook, BIOS mode 3 recorded although the registers stay
-// cleared until a mode is set (SimScreenGeometry reports no graphics).
+// enabled, no hook, the window unfrozen and showing the write side, BIOS
+// mode sets with colour addressing, BIOS mode 3 recorded although the
+// registers stay cleared until a mode is set (SimScreenGeometry reports no
+// graphics).
 // Returns false, changing nothing, for an unknown name. Profiles:
 //   "vga"         plain VGA: no bank register, BIOS modes 03h and 13h
 //   "headland-1"  Headland with Video Seven BIOS, first kind (RD05)
@@ -117,28 +119,39 @@ uint8_t *SimVideo();
 // Makes the window show bank n (taken modulo kSimBanks), until the adapter's
 // bank register is next written.
 void SimSetBank(uint32_t n);
-// The 64 KB bank the start of the window shows (for writes): the write
-// base of its first half divided by 64 KB, rounded down.
+// The 64 KB bank selected for writes at the start of the window: the write
+// base of its first half divided by 64 KB, rounded down. It stays the write
+// side while SimWindowShowsReads maps the window from the read side.
 uint32_t SimBank();
-// The video memory offset shown at window offset 0 and at 0x8000, for
+// The video memory offset selected for window offset 0 and for 0x8000, for
 // writes and for reads. On adapters with one bank for both directions the
-// two agree; reads through the window always see the write side.
+// two agree. The window is mapped from one side only: the write bases, so
+// that reads through it see the write side too, unless SimWindowShowsReads
+// is on. Reported as decoded, whichever side is shown and also while
+// frozen.
 struct SimWindowMap {
     uint32_t write_base[2];
     uint32_t read_base[2];
 };
 SimWindowMap SimWindow();
+// While on, the window is mapped from the read bases instead of the write
+// bases, so a read through it sees what the adapter's read bank selects;
+// writes through it then land on the read side as well, so a test turns it
+// on only around a read. Turning it on or off moves the window at once when
+// the two sides differ; bank register writes while on keep it on the read
+// bases. SimReset turns it off.
+void SimWindowShowsReads(bool on);
 // How many times the window was moved to other memory, and the time the
 // simulator spent doing it (real hardware moves it with one port write).
-// Writing a bank register so that the window's write side stays where it
+// Writing a bank register so that the side the window shows stays where it
 // is moves nothing. Both are 0 after a reset.
 uint64_t SimBankSwitches();
 uint64_t SimBankSwitchNanos();
 // For timing a driver without the simulator's cost of moving the window:
 // while frozen, bank register writes are decoded (SimWindow reports them)
-// but the window keeps showing what it showed, so a driver's output lands
-// in the wrong place; unfreezing shows the decoded banks again. SimReset
-// unfreezes.
+// but the window keeps showing what it showed, whichever side that is, so a
+// driver's output lands in the wrong place; unfreezing shows the decoded
+// banks again (moving the window only if they changed). SimReset unfreezes.
 void SimFreezeWindow(bool frozen);
 
 // The port trace is kept by default; a benchmark turns it off. SimReset
@@ -182,14 +195,16 @@ void SimArmHook(uint32_t n, std::function<void()> hook);
 // cirrus; 640 x 400 as 60h on ahead, 61h on oak, 78h on chips, 5Eh on
 // paradise, 6F05h BL = 66h on headland (bit 7 of BL keeps memory); VBE
 // 100h, 101h, 103h, 105h on vesa and 101h on port3cd. A mode set programs
-// the mode's standard registers (Misc 63h, CR11 = 8Eh so CR00-CR07 are
-// protected, SR01 bit 5 clear), resets the attribute flip-flop, loads the
-// standard VGA default palette (16 EGA colours, 16 greys, 216 hues, 8 black)
-// with the pixel mask at FFh, puts the chip's bank registers to 0 (and the
-// dual paging controls of cirrus and paradise back on), clears all 1 MB of
-// video memory unless asked to keep it, and records the mode. A mode the
-// profile does not have changes nothing. The BIOS writes the registers
-// itself: nothing of it appears in the trace, the clock or the hook.
+// the mode's standard registers (Misc 63h, 62h with SimBiosMonoAddressing;
+// CR11 = 8Eh so CR00-CR07 are protected; SR01 bit 5 clear), resets the
+// attribute flip-flop, loads the standard VGA default palette (16 EGA
+// colours, 16 greys, 216 hues, 8 black) with the pixel mask at FFh, puts the
+// chip's bank registers to 0 (and the dual paging controls of cirrus and
+// paradise back on), clears all 1 MB of video memory unless asked to keep
+// it, writes the CRTC port into the BIOS data area word at 0x463, and
+// records the mode. A mode the profile does not have changes nothing. The
+// BIOS writes the registers itself: nothing of it appears in the trace, the
+// clock or the hook.
 //
 // VBE (vesa, port3cd): 4F03h gives BX = the current mode; 4F02h BX = mode
 // (bit 15 keeps memory, bit 14 fails) answers 004Fh or 014Fh; 4F05h BH = 0
@@ -207,6 +222,16 @@ const std::vector<SimInt10Call> &SimInt10Calls();
 
 // The mode the BIOS set last (3 after a reset; a VBE mode as 1xxh).
 uint16_t SimBiosMode();
+
+// While on, every BIOS mode set chooses monochrome addressing: Miscellaneous
+// Output bit 0 clear (62h for graphics modes, 66h for text), so the CRTC
+// answers at 0x3B4/0x3B5, input status 1 at 0x3BA and the chips that follow
+// the addressing move their own ports with it (the Tseng key's 0x3B8, the
+// Chips and Technologies XR pair at 0x3B6/0x3B7); the BIOS data area word
+// at 0x463 then holds 0x3B4. Off, a mode set chooses colour addressing and
+// 0x3D4 again. The switch itself changes no register: it takes effect at
+// the next mode set. SimReset turns it off.
+void SimBiosMonoAddressing(bool on);
 
 // What the display shows, from the CRT controller and attribute registers
 // as they stand (so a driver that reprograms them changes it): width from

@@ -169,7 +169,11 @@ void SetMode(const Mode &m, uint16_t pitch, bool keep) {
     }
     r.attr_index = 0x20;
     r.attr_data_next = false;
-    r.misc = text ? 0x67 : 0x63;
+    // Bit 0 chooses colour addressing (CRTC at 0x3D4, input status 1 at
+    // 0x3DA) or monochrome addressing (0x3B4, 0x3BA); the BIOS data area
+    // keeps the CRTC port for programs that look it up there.
+    r.misc = g.bios_mono ? (text ? 0x66 : 0x62) : (text ? 0x67 : 0x63);
+    PutLE16(&g.phys[kBiosDataCrtcPort], g.bios_mono ? 0x3B4 : 0x3D4);
     r.pel_mask = 0xFF;
     r.dac = DefaultPalette();
     r.dac_read_index = r.dac_write_index = 0;
@@ -308,4 +312,9 @@ const std::vector<SimInt10Call> &SimInt10Calls() {
 
 uint16_t SimBiosMode() {
     return g.bios_mode;
+}
+
+void SimBiosMonoAddressing(bool on) {
+    Ready();
+    g.bios_mono = on;
 }

@@ -75,9 +75,15 @@ struct State {
     Chip chip = Chip::Vga;
     SimVesaConfig vesa;
     Registers regs;
-    SimWindowMap map{}; // what the window shows now
+    SimWindowMap map{}; // the bases the bank registers select now
+    // The bases of the two halves that the window is mapped from: the write
+    // side of map, or its read side while show_reads is on. Only valid once
+    // mapped is set; they lag behind map while frozen.
+    std::array<uint32_t, 2> shown{};
     bool mapped = false;
-    bool frozen = false; // bank writes leave the mapping alone
+    bool frozen = false;     // bank writes leave the mapping alone
+    bool show_reads = false; // map the window from the read bases
+    bool bios_mono = false;  // BIOS mode sets choose monochrome addressing
     uint64_t switches = 0, switch_nanos = 0;
     uint16_t bios_mode = 3;
     std::vector<uint8_t> phys;
@@ -100,8 +106,9 @@ void Ready();
 void CreateMemory();
 // A mapping with each direction's 64 KB taken contiguously from base.
 SimWindowMap LinearMap(uint32_t write_base, uint32_t read_base);
-// Makes the window show map's write bases, moving it only when they differ
-// from what it shows now.
+// Records map as the selected bases and makes the window show its write
+// bases (its read bases while show_reads is on), moving it only when they
+// differ from what it shows now and the window is not frozen.
 void ShowWindow(const SimWindowMap &map);
 
 // sim_profiles.cpp

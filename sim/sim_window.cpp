@@ -7,9 +7,11 @@
 // to all of video memory.
 //
 // Each 32 KB half of the window (A0000-A7FFF, A8000-AFFFF) has a write base
-// and a read base in video memory. Only one of them can be mapped, so the
-// window shows the write bases; reads through the window see the write side
-// too, and the read bases are only reported.
+// and a read base in video memory. Only one of them can be mapped: normally
+// the window shows the write bases, so reads through it see the write side
+// too and the read bases are only reported. A test that wants to see what a
+// driver reads turns on SimWindowShowsReads around the read; the window is
+// then mapped from the read bases, and writes through it land there too.
 #include "sim.h"
 
 #include "hw.h"
@@ -19,6 +21,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,8 +37,16 @@ using namespace sim_internal;
 constexpr uint32_t kWindowPages = kSimWindowBytes / kPageBytes;
 constexpr uint32_t kHalfPages = kHalfBytes / kPageBytes;
 
-uint32_t PageOffset(const SimWindowMap &map, uint32_t page) {
-    return (map.write_base[page / kHalfPages] + page % kHalfPages * kPageBytes) % kSimVideoBytes;
+using HalfBases = std::array<uint32_t, 2>;
+
+uint32_t PageOffset(const HalfBases &base, uint32_t page) {
+    return (base[page / kHalfPages] + page % kHalfPages * kPageBytes) % kSimVideoBytes;
+}
+
+// The side of map that the window is to show.
+HalfBases Shown(const SimWindowMap &map) {
+    const uint32_t *base = g.show_reads ? map.read_base : map.write_base;
+    return HalfBases{base[0], base[1]};
 }
 
 uint64_t Nanos() {
@@ -48,14 +59,14 @@ uint64_t Nanos() {
 // memory into one mmap (the usual case is one mmap for all 64 KB).
 // MAP_POPULATE faults the pages in here, so that the cost lands in the
 // measured switch rather than in the first accesses after it.
-void Remap(const SimWindowMap &map) {
+void Remap(const HalfBases &base) {
     const uint64_t start = Nanos();
     uint32_t page = 0;
     while (page < kWindowPages) {
-        const uint32_t offset = PageOffset(map, page);
+        const uint32_t offset = PageOffset(base, page);
         uint32_t run = 1;
         while (page + run < kWindowPages &&
-               PageOffset(map, page + run) == offset + run * kPageBytes) {
+               PageOffset(base, page + run) == offset + run * kPageBytes) {
             run++;
         }
         uint8_t *at = g.window + page * kPageBytes;
@@ -68,6 +79,17 @@ void Remap(const SimWindowMap &map) {
     }
     g.switch_nanos += Nanos() - start;
     g.switches++;
+    g.shown = base;
+    g.mapped = true;
+}
+
+// Brings the window to the side of g.map it should show, unless frozen or
+// already there.
+void Follow() {
+    const HalfBases want = Shown(g.map);
+    if (!g.frozen && (!g.mapped || want != g.shown)) {
+        Remap(want);
+    }
 }
 
 } // namespace
@@ -101,12 +123,8 @@ void ShowWindow(const SimWindowMap &map) {
         m.write_base[h] = map.write_base[h] % kSimVideoBytes & ~(kPageBytes - 1);
         m.read_base[h] = map.read_base[h] % kSimVideoBytes & ~(kPageBytes - 1);
     }
-    if (!g.frozen && (!g.mapped || m.write_base[0] != g.map.write_base[0] ||
-                      m.write_base[1] != g.map.write_base[1])) {
-        Remap(m);
-        g.mapped = true;
-    }
     g.map = m;
+    Follow();
 }
 
 } // namespace sim_internal
@@ -141,12 +159,14 @@ SimWindowMap SimWindow() {
 
 void SimFreezeWindow(bool frozen) {
     Ready();
-    if (g.frozen && !frozen) {
-        g.frozen = false;
-        Remap(g.map);
-        return;
-    }
     g.frozen = frozen;
+    Follow();
+}
+
+void SimWindowShowsReads(bool on) {
+    Ready();
+    g.show_reads = on;
+    Follow();
 }
 
 uint64_t SimBankSwitches() {

@@ -166,6 +166,64 @@ TEST(SimBios, ModeSetsProgramTheModeAndResetTheBank) {
     EXPECT_EQ(SimRegister(SimRegs::Graphics, 0x0B), 0x08);
 }
 
+// With monochrome addressing chosen, every kind of mode set clears
+// Miscellaneous Output bit 0 and records the CRTC at 0x3B4, where it and
+// input status 1 then answer; the colour ports float.
+TEST(SimBios, MonoAddressingMovesTheCrtcPorts) {
+    struct Case {
+        const char *profile;
+        uint16_t ax, bx;
+        uint8_t misc; // bank bits of headland-1 and ahead-a in bit 5
+        uint8_t cr13; // row pitch / 8
+    };
+    const Case cases[] = {
+        {"vga", 0x0013, 0, 0x62, 0x28},       {"chips-1", 0x00F8, 0, 0x62, 0x50},
+        {"ahead-a", 0x0060, 0, 0x62, 0x50},   {"headland-1", 0x6F05, 0x0066, 0x42, 0x50},
+        {"vesa", 0x4F02, 0x0101, 0x62, 0x50},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.profile);
+        ASSERT_TRUE(SimReset(c.profile));
+        SimBiosMonoAddressing(true);
+        EXPECT_EQ(SimMiscOutput() & 1, 1); // until the next mode set
+        hw_int10(c.ax, c.bx, 0, 0);
+        EXPECT_EQ(SimMiscOutput(), c.misc);
+        EXPECT_EQ(hw_phys_read(0x463, 2), 0x3B4u);
+        hw_out8(0x3B4, 0x13);
+        EXPECT_EQ(hw_in8(0x3B5), c.cr13);
+        hw_out8(0x3D4, 0x13);
+        EXPECT_EQ(hw_in8(0x3D5), 0xFF);
+        EXPECT_EQ(hw_in8(0x3DA), 0xFF);
+        EXPECT_EQ(hw_in8(0x3BA) & ~0x09, 0);
+
+        SimBiosMonoAddressing(false);
+        hw_int10(c.ax, c.bx, 0, 0);
+        EXPECT_EQ(SimMiscOutput(), c.misc | 1);
+        EXPECT_EQ(hw_phys_read(0x463, 2), 0x3D4u);
+        hw_out8(0x3D4, 0x13);
+        EXPECT_EQ(hw_in8(0x3D5), c.cr13);
+    }
+
+    // The Chips and Technologies extension pair follows the CRTC.
+    ASSERT_TRUE(SimReset("chips-1"));
+    SimBiosMonoAddressing(true);
+    hw_int10(0x0078, 0, 0, 0);
+    hw_out8(0x46E8, 0x1E);
+    hw_out8(0x103, 0x80);
+    hw_out8(0x46E8, 0x0E);
+    hw_out8(0x3B6, 0x00);
+    EXPECT_EQ(hw_in8(0x3B7), 0x40);
+    hw_out8(0x3D6, 0x00);
+    EXPECT_EQ(hw_in8(0x3D7), 0xFF);
+    // Text mode likewise; a reset chooses colour addressing again.
+    hw_int10(0x0003, 0, 0, 0);
+    EXPECT_EQ(SimMiscOutput(), 0x66);
+    ASSERT_TRUE(SimReset("chips-1"));
+    hw_int10(0x0078, 0, 0, 0);
+    EXPECT_EQ(SimMiscOutput(), 0x63);
+    EXPECT_EQ(hw_phys_read(0x463, 2), 0x3D4u);
+}
+
 TEST(SimBios, Mode13hAndTextModeRegisters) {
     ASSERT_TRUE(SimReset("vga"));
     hw_int10(0x0013, 0, 0, 0);

@@ -213,6 +213,102 @@ TEST(SimProfile, SetBankHoldsUntilTheBankRegisterIsWritten) {
     EXPECT_EQ(SimBankSwitches(), 0u);
 }
 
+// Each 64 KB bank of video memory filled with its own number, so that a
+// byte read through the window tells which bank it shows.
+void NumberBanks() {
+    for (uint32_t b = 0; b < kSimBanks; b++) {
+        std::memset(SimVideo() + b * kSimWindowBytes, int(b), kSimWindowBytes);
+    }
+}
+
+// The banks the two halves of the window show, as "first second".
+std::string Shown() {
+    const uint8_t *w = hw_window();
+    return std::to_string(w[0]) + " " + std::to_string(w[kSimWindowBytes - 1]);
+}
+
+TEST(SimProfile, ReadSideSwitchShowsTheReadBank) {
+    struct Case {
+        const char *profile; // null: vesa with two 64 KB windows
+        void (*select)();
+        const char *write, *read;
+    };
+    const Case cases[] = {
+        {"tseng", [] { hw_out8(0x3CD, 0x21); }, "1 1", "2 2"},
+        {"oak", [] { Out(0x3DE, 0x11, 0x31); }, "1 1", "3 3"},
+        {"headland-1",
+         [] {
+             Out(0x3C4, 0x06, 0xEA);
+             Out(0x3C4, 0xF6, 0x08);
+         },
+         "0 0", "8 8"},
+        {nullptr, [] { ASSERT_EQ(hw_int10(0x4F05, 0x0001, 0, 3).ax, 0x004F); }, "0 0", "3 3"},
+        // One bank for both directions: the switch moves nothing.
+        {"ahead-b",
+         [] {
+             Out(0x3CE, 0x0F, 0x20);
+             Out(0x3CE, 0x0D, 0x03);
+         },
+         "3 3", "3 3"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.profile ? c.profile : "vesa, two windows");
+        ASSERT_TRUE(c.profile ? SimReset(c.profile) : SimResetVesa({64, 0, true}));
+        NumberBanks();
+        c.select();
+        const SimWindowMap map = SimWindow();
+        const uint32_t bank = SimBank();
+        EXPECT_EQ(Shown(), c.write);
+        const uint64_t switches = SimBankSwitches();
+        SimWindowShowsReads(true);
+        EXPECT_EQ(Shown(), c.read);
+        EXPECT_EQ(SimBankSwitches(), switches + (std::string(c.write) != c.read));
+        // What is reported stays as decoded.
+        EXPECT_EQ(Describe(SimWindow()), Describe(map));
+        EXPECT_EQ(SimBank(), bank);
+        SimWindowShowsReads(false);
+        EXPECT_EQ(Shown(), c.write);
+    }
+}
+
+TEST(SimProfile, ReadSideFollowsBankWritesUntilReset) {
+    ASSERT_TRUE(SimReset("tseng"));
+    NumberBanks();
+    hw_out8(0x3CD, 0x21);
+    SimWindowShowsReads(true);
+    hw_out8(0x3CD, 0x41);
+    EXPECT_EQ(Shown(), "4 4");
+    // A change of the write side alone moves nothing.
+    const uint64_t switches = SimBankSwitches();
+    hw_out8(0x3CD, 0x45);
+    EXPECT_EQ(SimBankSwitches(), switches);
+    EXPECT_EQ(SimBank(), 5u);
+    // Writes through the window land on the read side too.
+    hw_window()[1] = 0xEE;
+    EXPECT_EQ(SimVideo()[4 * kSimWindowBytes + 1], 0xEE);
+    EXPECT_EQ(SimVideo()[5 * kSimWindowBytes + 1], 5);
+
+    // Frozen, neither bank writes nor the switch move the window; unfreezing
+    // shows the side then chosen, and moves it only if that changed.
+    SimFreezeWindow(true);
+    SimFreezeWindow(false);
+    EXPECT_EQ(SimBankSwitches(), switches);
+    SimFreezeWindow(true);
+    hw_out8(0x3CD, 0x65);
+    EXPECT_EQ(Shown(), "4 4");
+    SimWindowShowsReads(false);
+    EXPECT_EQ(Shown(), "4 4");
+    SimFreezeWindow(false);
+    EXPECT_EQ(Shown(), "5 5");
+    SimWindowShowsReads(true);
+    EXPECT_EQ(Shown(), "6 6");
+
+    ASSERT_TRUE(SimReset("tseng"));
+    NumberBanks();
+    hw_out8(0x3CD, 0x21);
+    EXPECT_EQ(Shown(), "1 1");
+}
+
 // Registers behind each chip's lock: ignored and unreadable while locked,
 // in reach once unlocked.
 struct LockCase {
