@@ -6,8 +6,10 @@
 #      and memcpy rows, REPS interleaved repetitions, then its summary
 #      (per-row medians and how RAS_shape_draw stands against its targets);
 #   2. the drawing primitives and the shape transform (ras_draw_bench), the
-#      GIF, IFF and FLIC decoders and the driver modules' refreshes
-#      (ras_driver_bench ends with the driver's share against memcpy);
+#      GIF, IFF and FLIC decoders and the refreshes of every driver module of
+#      drivers/catalogue.txt (ras_driver_bench ends with one line per module:
+#      the driver's share against memcpy and its bank selections per refresh
+#      against the banks its screen spans, marking the modules that miss);
 #   3. hyperfine on the CELCUT jobs (process level), when hyperfine exists;
 #   4. GNU time's peak resident set of the 4,096-shape job, as a cross-check.
 #

@@ -3,8 +3,9 @@
 # table, then lists what it wrote with SHPVIEW and draws it as a PNG sheet.
 # Does the same with frames of the example animations, which the build
 # writes with the kit's own FLI/FLC writer.
-# Then shows the same picture through the driver modules RD14 and RD08 on
-# their simulated adapters and saves each screen as a PNG.
+# Then shows the same picture through every driver module of
+# drivers/catalogue.txt on its simulated adapter and saves each screen as
+# out/RDxx-screen.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -25,8 +26,9 @@ echo "Wrote out/animation.shp ($(stat -c %s out/animation.shp) bytes) from frame
 build-example/tool/SHPVIEW out/animation.shp out/animation.png
 
 echo
-for run in "RD14.DLL tseng" "RD08.DLL cirrus"; do
-    set -- $run
-    build-example/examples/show_window "build-example/modules/$1" "$2" examples/sprites.pcx \
-        "out/${1%.DLL}-screen.png"
-done
+# Catalogue rows: file source profile width rows ...; # starts a comment.
+while read -r file _ profile _; do
+    case $file in '' | '#'*) continue ;; esac
+    build-example/examples/show_window "build-example/modules/$file" "$profile" \
+        examples/sprites.pcx "out/${file%.DLL}-screen.png" </dev/null
+done <drivers/catalogue.txt
