@@ -670,6 +670,14 @@ TEST_P(Chipset, RefreshOfNothingTouchesNothing) {
     }
 }
 
+// RAS_window_read with the window backed by the adapter's read side, so
+// that a module that selects the wrong read bank reads the wrong pixels.
+void ReadBack(const RAS_WINDOW *window, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    SimWindowShowsReads(true);
+    RAS_window_read(window, x0, y0, x1, y1);
+    SimWindowShowsReads(false);
+}
+
 TEST_P(Chipset, WindowReadReturnsTheScreen) {
     const int32_t h = height;
     TestWindow shown(640, h);
@@ -677,7 +685,7 @@ TEST_P(Chipset, WindowReadReturnsTheScreen) {
     RAS_window_refresh(&shown.window, 0, 0, 639, h - 1);
     TestWindow back(640, h);
     FillNoise(back, 12);
-    RAS_window_read(&back.window, 0, 0, 639, h - 1);
+    ReadBack(&back.window, 0, 0, 639, h - 1);
     EXPECT_EQ(back.Snapshot(), shown.Snapshot());
 
     struct Case {
@@ -695,7 +703,7 @@ TEST_P(Chipset, WindowReadReturnsTheScreen) {
         SCOPED_TRACE(k.name);
         TestWindow win(k.ww, k.wh);
         FillNoise(win, 13);
-        RAS_window_read(&win.window, k.x0, k.y0, k.x1, k.y1);
+        ReadBack(&win.window, k.x0, k.y0, k.x1, k.y1);
         const int32_t dw = k.x1 - k.x0 + 1, dh = k.y1 - k.y0 + 1;
         const int64_t hs = Step(dw, k.ww), vs = Step(dh, k.wh);
         Bytes expected(win.size());
@@ -1050,6 +1058,38 @@ TEST_P(Chipset, SavedScreenShowsTheWindowThroughTheDac) {
         }
     }
     EXPECT_EQ(bad, 0u);
+}
+
+// The Chips and Technologies modules on an adapter that the BIOS sets up
+// with monochrome addressing: the bank register is reached through the
+// extension pair 0x3B6/0x3B7, and the colour pair is never touched.
+TEST(ChipsModules, MonochromeAddressing) {
+    for (const ModuleCase &m : AllModules()) {
+        if (m.entry->bank_port != 0x3D6) {
+            continue;
+        }
+        SCOPED_TRACE(m.file);
+        LOADED_MODULE module{};
+        char error[256];
+        const std::string path = std::string(MODULE_DIR) + "/" + m.file;
+        ASSERT_NE(module_load(path.c_str(), &module, error, sizeof error), nullptr) << error;
+        RAS_register_driver(module.base);
+        ASSERT_TRUE(SimReset(m.profile));
+        SimBiosMonoAddressing(true);
+        RAS_init_driver();
+        ASSERT_EQ(SimMiscOutput() & 1, 0);
+        TestWindow win(640, m.height);
+        FillNoise(win, 51);
+        RAS_bank_reset();
+        SimClearTrace();
+        RAS_window_refresh(&win.window, 0, 0, 639, m.height - 1);
+        EXPECT_EQ(std::memcmp(SimVideo(), win.pixels.get(), win.size()), 0);
+        EXPECT_EQ(BankWrites(m), Selections(m, RefreshBanks(m)));
+        for (const SimAccess &a : SimTrace()) {
+            EXPECT_EQ(a.port, 0x3B6) << "port " << std::hex << a.port;
+        }
+        module_unload(&module);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, Chipset, ::testing::ValuesIn(AllModules()), ModuleName);
