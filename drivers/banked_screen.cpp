@@ -12,12 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kWindowBytes = kScreenWindowBytes;
-
-SCREEN_STATE &state() {
-    return screen_state();
-}
-
 int32_t width() {
     return module_image.info.width;
 }
@@ -40,15 +34,15 @@ struct LOCATION {
 };
 
 LOCATION locate(int32_t x, int32_t y) {
-    const SCREEN_STATE &s = state();
+    const SCREEN_STATE &s = screen_state();
     const uint32_t sum = uint32_t(s.row_offset[y]) + uint32_t(x);
     LOCATION at;
     at.offset = uint16_t(sum);
     at.bank = s.row_bank[y];
-    if (sum >= kWindowBytes) {
+    if (sum >= kScreenWindowBytes) {
         at.bank = uint16_t(at.bank + s.bank_step);
     }
-    at.left = kWindowBytes - at.offset;
+    at.left = kScreenWindowBytes - at.offset;
     return at;
 }
 
@@ -111,7 +105,7 @@ enum class DIRECTION { Write, Read };
 template <DIRECTION kDirection, typename MOVE>
 void row_transfer(uint8_t *window, int32_t y, int32_t x0, uint32_t n, MOVE move) {
     const LOCATION at = locate(x0, y);
-    SCREEN_STATE &s = state();
+    SCREEN_STATE &s = screen_state();
     if constexpr (kDirection == DIRECTION::Write) {
         screen_select_write_bank(at.bank);
     } else {
@@ -158,7 +152,7 @@ void row_read(uint8_t *window, int32_t y, int32_t x0, uint32_t n, uint8_t *targe
 // in) are those of one row transfer per row; only the per-row call overhead
 // is saved.
 void write_whole_rows(uint8_t *window, int32_t y0, int32_t y1, const uint8_t *source) {
-    const SCREEN_STATE &s = state();
+    const SCREEN_STATE &s = screen_state();
     const uint32_t w = uint32_t(width());
     int32_t y = y0;
     while (y <= y1) {
@@ -166,7 +160,7 @@ void write_whole_rows(uint8_t *window, int32_t y0, int32_t y1, const uint8_t *so
         int32_t rows = 0;
         uint32_t end = at.offset;
         while (y + rows <= y1 && s.row_bank[y + rows] == at.bank && s.row_offset[y + rows] == end &&
-               end + w <= kWindowBytes) {
+               end + w <= kScreenWindowBytes) {
             end += w;
             rows++;
         }
@@ -213,7 +207,7 @@ void sample(uint8_t *to, const uint8_t *from, uint32_t count, uint32_t step) {
 // nothing known selected and uses its own line buffer; leaving puts the
 // interrupted call's selection back on the chip.
 void enter() {
-    SCREEN_STATE &s = state();
+    SCREEN_STATE &s = screen_state();
     const bool irq = hw_irq_off();
     s.nest_count += 1;
     if (s.nest_count > 1) {
@@ -229,7 +223,7 @@ void enter() {
 }
 
 void leave() {
-    SCREEN_STATE &s = state();
+    SCREEN_STATE &s = screen_state();
     const bool irq = hw_irq_off();
     s.nest_count -= 1;
     if (s.nest_count != 0) {
@@ -335,7 +329,7 @@ void refresh(const uint8_t *source, int64_t stride, int64_t sw, int64_t sh, int3
     if (!fixed_step(sw, dw, &horizontal_step)) {
         return;
     }
-    uint8_t *line = state().line_buffer;
+    uint8_t *line = screen_state().line_buffer;
     uint64_t position = 0;
     for (int32_t y = y0; y <= y1; y++) {
         const uint8_t *row = source + int64_t(position >> 16) * stride;
@@ -368,7 +362,7 @@ RAS_DRIVER_INFO *screen_describe_driver() {
 }
 
 void screen_reset_state() {
-    SCREEN_STATE &s = state();
+    SCREEN_STATE &s = screen_state();
     s.write_bank = kNoBank;
     s.read_bank = kNoBank;
     s.saved_write_bank = kNoBank;
@@ -378,7 +372,7 @@ void screen_reset_state() {
 }
 
 void screen_build_rows(uint32_t pitch, uint16_t bank_step) {
-    SCREEN_STATE &s = state();
+    SCREEN_STATE &s = screen_state();
     s.pitch = pitch;
     s.bank_step = bank_step;
     uint16_t offset = 0;
@@ -387,7 +381,7 @@ void screen_build_rows(uint32_t pitch, uint16_t bank_step) {
         s.row_offset[row] = offset;
         s.row_bank[row] = bank;
         const uint32_t next = uint32_t(offset) + pitch;
-        if (next >= kWindowBytes) {
+        if (next >= kScreenWindowBytes) {
             bank = uint16_t(bank + bank_step);
         }
         offset = uint16_t(next);
@@ -470,7 +464,7 @@ void screen_window_read(const RAS_WINDOW *window, int32_t x0, int32_t y0, int32_
                     position += vertical_step;
                 }
             } else if (fixed_step(dw, ww, &horizontal_step)) {
-                uint8_t *line = state().line_buffer;
+                uint8_t *line = screen_state().line_buffer;
                 uint64_t position = 0;
                 for (int64_t r = 0; r < wh; r++) {
                     row_read(video, y0 + int32_t(position >> 16), x0, uint32_t(dw), line);
@@ -504,7 +498,7 @@ void screen_DAC_write(int32_t index, const uint8_t *rgb) {
 }
 
 void screen_bank_reset() {
-    SCREEN_STATE &s = state();
+    SCREEN_STATE &s = screen_state();
     const bool irq = hw_irq_off();
     s.write_bank = kNoBank;
     s.read_bank = kNoBank;
