@@ -8,6 +8,7 @@
 #include "hw.h"
 #include "raster.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -152,24 +153,17 @@ void row_read(uint8_t *window, int32_t y, int32_t x0, uint32_t n, uint8_t *targe
 // in) are those of one row transfer per row; only the per-row call overhead
 // is saved.
 void write_whole_rows(uint8_t *window, int32_t y0, int32_t y1, const uint8_t *source) {
-    const SCREEN_STATE &s = screen_state();
     const uint32_t w = uint32_t(width());
     int32_t y = y0;
     while (y <= y1) {
-        const LOCATION at = locate(0, y);
-        int32_t rows = 0;
-        uint32_t end = at.offset;
-        while (y + rows <= y1 && s.row_bank[y + rows] == at.bank && s.row_offset[y + rows] == end &&
-               end + w <= kScreenWindowBytes) {
-            end += w;
-            rows++;
-        }
+        const int32_t rows = std::min<int32_t>(screen_state().row_run[y], y1 - y + 1);
         if (rows == 0) {
             row_write(window, y, 0, w, source);
             source += w;
             y++;
             continue;
         }
+        const LOCATION at = locate(0, y);
         screen_select_write_bank(at.bank);
         copy_bytes(window + at.offset, source, uint32_t(rows) * w);
         source += rows * w;
@@ -385,6 +379,25 @@ void screen_build_rows(uint32_t pitch, uint16_t bank_step) {
             bank = uint16_t(bank + bank_step);
         }
         offset = uint16_t(next);
+    }
+    screen_index_row_runs();
+}
+
+void screen_index_row_runs() {
+    SCREEN_STATE &s = screen_state();
+    const uint32_t w = uint32_t(width());
+    for (int32_t row = last_row(); row >= 0; row--) {
+        uint16_t run = 0;
+        if (uint32_t(s.row_offset[row]) + w <= kScreenWindowBytes) {
+            run = 1;
+            const bool next_follows = row < last_row() && s.row_run[row + 1] > 0 &&
+                                      s.row_bank[row + 1] == s.row_bank[row] &&
+                                      uint32_t(s.row_offset[row + 1]) == s.row_offset[row] + w;
+            if (next_follows) {
+                run = uint16_t(s.row_run[row + 1] + 1);
+            }
+        }
+        s.row_run[row] = run;
     }
 }
 

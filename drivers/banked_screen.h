@@ -59,7 +59,10 @@ struct SCREEN_STATE {
     uint16_t bank_step;                  // bank value of 64 KB
     uint16_t row_offset[kScreenMaxRows]; // row start inside the window
     uint16_t row_bank[kScreenMaxRows];   // bank value of the row start
-    uint16_t write_bank, read_bank;      // kNoBank: program on next use
+    // Whole rows from this one on that follow one another inside its bank
+    // (0 when the row itself runs over the end of the window).
+    uint16_t row_run[kScreenMaxRows];
+    uint16_t write_bank, read_bank; // kNoBank: program on next use
     uint16_t saved_write_bank, saved_read_bank;
     int32_t nest_count; // refresh or read calls in progress
     uint8_t *line_buffer;
@@ -128,6 +131,9 @@ void screen_reset_state();
 // the state): row 0 at offset 0 of bank 0, and each further row pitch bytes
 // on, adding bank_step whenever the 16-bit offset wraps.
 void screen_build_rows(uint32_t pitch, uint16_t bank_step);
+// Fills row_run from the row tables; screen_build_rows calls it, a module
+// that builds its own tables calls it afterwards.
+void screen_index_row_runs();
 // The cached selections: the chip is programmed only when b differs from
 // the cache.
 void screen_select_write_bank(uint16_t b);

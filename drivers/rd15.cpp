@@ -30,6 +30,7 @@ void BuildRows() {
         s.row_bank[row] = uint16_t(kGroupUnits * (row / kGroupRows));
         s.row_offset[row] = uint16_t(kWidth * (row % kGroupRows));
     }
+    screen_index_row_runs();
 }
 
 void InitDriver() {
