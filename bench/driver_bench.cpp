@@ -7,8 +7,9 @@
 // simulated adapter and screen):
 //   limit_memcpy              memcpy of the screen's bytes between two buffers
 //                             2048 bytes apart modulo 4096 (see BufPair)
-//   limit_memcpy_64k_wrapped  the same bytes copied 64 KB at a time into one
-//                             64 KB buffer, a frozen refresh's footprint
+//   limit_memcpy_64k_wrapped  the same bytes copied a bank at a time (64 KB,
+//                             or one group of 32 rows) into one 64 KB
+//                             buffer, a frozen refresh's footprint
 //   limit_memcpy_to_video     the same memcpy into the simulated video memory
 //   refresh_unscaled          RAS_window_refresh of a screen-sized window
 //   refresh_unscaled_window_frozen  the same with the simulator's window
@@ -140,16 +141,19 @@ void LimitMemcpyScreen(benchmark::State &state, const MODULE_CATALOGUE_ENTRY &e)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
 }
 
-// The same bytes copied 64 KB at a time into one 64 KB buffer: the memory
-// footprint of a refresh with the window frozen.
+// The same bytes copied into one 64 KB buffer a piece at a time, each piece
+// what one bank holds (64 KB with packed rows, one group of 32 rows in the
+// grouped layout): the memory footprint of a refresh with the window frozen.
 void LimitMemcpyWrapped(benchmark::State &state, const MODULE_CATALOGUE_ENTRY &e) {
     const size_t n = ScreenBytes(e);
+    const size_t piece =
+        std::strcmp(e.layout, "groups32") == 0 ? size_t(32) * size_t(e.width) : size_t(65536);
     BufPair bufs(n, 65536);
     std::memset(bufs.a(), 0x5A, n);
     std::memset(bufs.b(), 0, 65536);
     for (auto _ : state) {
-        for (size_t done = 0; done < n; done += 65536) {
-            std::memcpy(bufs.b(), bufs.a() + done, std::min<size_t>(65536, n - done));
+        for (size_t done = 0; done < n; done += piece) {
+            std::memcpy(bufs.b(), bufs.a() + done, std::min(piece, n - done));
         }
         benchmark::DoNotOptimize(bufs.b());
         benchmark::ClobberMemory();
@@ -362,6 +366,11 @@ void RegisterAll() {
     for (const MODULE_CATALOGUE_ENTRY &e : kModuleCatalogue) {
         g_modules.push_back(Module{&e, {}});
     }
+    // Half a second of copying before the first module's rows, so that they
+    // do not pay for the processor's climb to its working clock.
+    benchmark::RegisterBenchmark("warm_up", [](benchmark::State &s) {
+        LimitMemcpyScreen(s, kModuleCatalogue[0]);
+    })->MinTime(0.5);
     for (Module &m : g_modules) {
         const std::string base = std::string(m.entry->name) + "/";
         Module *mp = &m;
