@@ -5,6 +5,7 @@
 // keeps lives in module_image.state.
 #include "banked_screen.h"
 
+#include "byte_order.h"
 #include "hw.h"
 #include "raster.h"
 
@@ -145,29 +146,105 @@ void row_read(uint8_t *window, int32_t y, int32_t x0, uint32_t n, uint8_t *targe
                                   });
 }
 
+// Moves the pixel pairs of from[0 .. n) that differ from the shadow's pairs
+// to video memory with 16-bit stores and into the shadow; an odd last
+// pixel is compared and moved alone. Pairs are taken from the start of the
+// run. Long stretches that match are passed over with block compares first,
+// so that an unchanged screen costs little more than a memcmp.
+void shadow_copy(uint8_t *video, const uint8_t *from, uint8_t *shadow, uint32_t n) {
+    constexpr uint32_t kLong = 4096, kShort = 64;
+    uint32_t i = 0;
+    const uint32_t pairs_end = n & ~1u;
+    while (i < pairs_end) {
+        const uint32_t span = std::min(kLong, pairs_end - i);
+        if (std::memcmp(from + i, shadow + i, span) == 0) {
+            i += span;
+            continue;
+        }
+        for (const uint32_t end = i + span; i < end;) {
+            const uint32_t piece = std::min(kShort, end - i);
+            if (std::memcmp(from + i, shadow + i, piece) == 0) {
+                i += piece;
+                continue;
+            }
+            for (const uint32_t stop = i + piece; i < stop; i += 2) {
+                uint16_t pair, old;
+                std::memcpy(&pair, from + i, 2);
+                std::memcpy(&old, shadow + i, 2);
+                if (pair != old) {
+                    std::memcpy(video + i, &pair, 2);
+                    std::memcpy(shadow + i, &pair, 2);
+                }
+            }
+        }
+    }
+    if (n & 1) {
+        const uint32_t last = n - 1;
+        if (from[last] != shadow[last]) {
+            video[last] = from[last];
+            shadow[last] = from[last];
+        }
+    }
+}
+
+// A row transfer of n source bytes through the shadow copy; each part of a
+// row split at the end of the window goes through it separately.
+void row_write_shadowed(uint8_t *window, int32_t y, int32_t x0, uint32_t n, const uint8_t *source,
+                        uint8_t *shadow) {
+    row_transfer<DIRECTION::Write>(window, y, x0, n,
+                                   [source, shadow](uint8_t *video, uint32_t done, uint32_t count) {
+                                       shadow_copy(video, source + done, shadow + done, count);
+                                   });
+}
+
+// What a refresh shows: the first source pixel, the distance between source
+// rows, the source's size, and, where the module honours them, the stencil
+// of the source's window with the source's corner in window coordinates and
+// the shadow pixel of the first source pixel (null: none).
+struct SOURCE {
+    const uint8_t *first;
+    int64_t stride, width, height;
+    const uint8_t *stencil;
+    int64_t px0, py0;
+    uint8_t *shadow;
+};
+
 // The unscaled row transfers of rows y0 to y1 from a source whose rows are
-// width bytes apart, moving each run of whole rows that follow one another
-// in one bank as one block. Between two rows of such a run the row
+// width bytes apart (and its shadow, where there is one), moving each run of
+// whole rows that follow one another in one bank as one block. The width
+// is even, so the shadow copy pairs the pixels of such a block as it would
+// pair them row by row. Between two rows of such a run the row
 // transfers would select the bank they already have, so the bytes written
 // and the bank selections (and so the points where a nested call can come
 // in) are those of one row transfer per row; only the per-row call overhead
 // is saved.
-void write_whole_rows(uint8_t *window, int32_t y0, int32_t y1, const uint8_t *source) {
+void write_whole_rows(uint8_t *window, int32_t y0, int32_t y1, const uint8_t *source,
+                      uint8_t *shadow) {
     const uint32_t w = uint32_t(width());
     int32_t y = y0;
     while (y <= y1) {
         const int32_t rows = std::min<int32_t>(screen_state().row_run[y], y1 - y + 1);
+        const uint32_t n = rows == 0 ? w : uint32_t(rows) * w;
         if (rows == 0) {
-            row_write(window, y, 0, w, source);
-            source += w;
-            y++;
-            continue;
+            if (shadow != nullptr) {
+                row_write_shadowed(window, y, 0, w, source, shadow);
+            } else {
+                row_write(window, y, 0, w, source);
+            }
+        } else {
+            const LOCATION at = locate(0, y);
+            screen_select_write_bank(at.bank);
+            if (shadow != nullptr) {
+                shadow_copy(window + at.offset, source, shadow, n);
+            } else {
+                copy_bytes(window + at.offset, source, n);
+            }
         }
-        const LOCATION at = locate(0, y);
-        screen_select_write_bank(at.bank);
-        copy_bytes(window + at.offset, source, uint32_t(rows) * w);
-        source += rows * w;
-        y += rows;
+        source += n;
+        if (shadow != nullptr) {
+            shadow += n;
+        }
+        y += rows == 0 ? 1 : rows;
     }
 }
 
@@ -221,11 +298,21 @@ void leave() {
     const bool irq = hw_irq_off();
     s.nest_count -= 1;
     if (s.nest_count != 0) {
+        // A side that the interrupted call had not selected yet is only
+        // forgotten: that call programs it before its next access.
         if (s.saved_read_bank != s.read_bank) {
-            screen_select_read_bank(s.saved_read_bank);
+            if (s.saved_read_bank == kNoBank) {
+                s.read_bank = kNoBank;
+            } else {
+                screen_select_read_bank(s.saved_read_bank);
+            }
         }
         if (s.saved_write_bank != s.write_bank) {
-            screen_select_write_bank(s.saved_write_bank);
+            if (s.saved_write_bank == kNoBank) {
+                s.write_bank = kNoBank;
+            } else {
+                screen_select_write_bank(s.saved_write_bank);
+            }
         }
         s.line_buffer = s.primary_line;
     }
@@ -288,45 +375,103 @@ bool clamp_to_window(const RAS_PANE *pane, int64_t &px0, int64_t &py0, int64_t &
     return px0 <= px1 && py0 <= py1;
 }
 
+// The stencil path of an unscaled refresh: for each screen row, the runs of
+// the source row's run list from the source's left edge on, the copy runs
+// moved with row transfers (through the shadow copy where there is one),
+// the leave runs passed over. The stencil's runs cover its rows, as its
+// maker guarantees.
+void refresh_stencilled(uint8_t *window, const SOURCE &src, int32_t x0, int32_t y0, int32_t x1,
+                        int32_t y1) {
+    const uint32_t w = uint32_t(x1 - x0 + 1);
+    for (int32_t y = y0; y <= y1; y++) {
+        const int64_t r = y - y0;
+        const uint8_t *row = src.first + r * src.stride;
+        uint8_t *shadow = src.shadow != nullptr ? src.shadow + r * src.stride : nullptr;
+        const uint8_t *run = src.stencil + GetLE32(src.stencil + 4 * (src.py0 + r));
+        // The run in which the source's left edge lies, and what is left of it.
+        int64_t sum = *run & 0x7F;
+        while (sum <= src.px0) {
+            run++;
+            sum += *run & 0x7F;
+        }
+        uint32_t left = uint32_t(sum - src.px0);
+        uint32_t done = 0; // source columns covered so far
+        while (true) {
+            const uint32_t n = std::min(left, w - done);
+            if ((*run & 0x80) && n > 0) {
+                if (shadow != nullptr) {
+                    row_write_shadowed(window, y, x0 + int32_t(done), n, row + done, shadow + done);
+                } else {
+                    row_write(window, y, x0 + int32_t(done), n, row + done);
+                }
+            }
+            done += n;
+            if (done == w) {
+                break;
+            }
+            run++;
+            left = *run & 0x7F;
+        }
+    }
+}
+
 // What both refresh slots share once the rectangles are clamped: the source
-// (first pixel, stride, width and height, all positive) shown in the screen
-// rectangle, unscaled, scaled vertically, or scaled horizontally (and
-// vertically by a step that may be exactly 1).
-void refresh(const uint8_t *source, int64_t stride, int64_t sw, int64_t sh, int32_t x0, int32_t y0,
-             int32_t x1, int32_t y1) {
+// (width and height positive) shown in the screen rectangle, unscaled,
+// scaled vertically, or scaled horizontally (and vertically by a step that
+// may be exactly 1). The stencil applies to the unscaled path only; the
+// shadow to the unscaled and the vertically scaled paths, where each screen
+// row is compared with the shadow row of the source row that it shows.
+void refresh(const SOURCE &src, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     uint8_t *window = hw_window();
     const int32_t dw = x1 - x0 + 1;
     const int32_t dh = y1 - y0 + 1;
-    if (dw == sw && dh == sh) {
-        if (dw == width() && stride == width()) {
-            write_whole_rows(window, y0, y1, source);
+    const int64_t stride = src.stride;
+    if (dw == src.width && dh == src.height) {
+        if (src.stencil != nullptr) {
+            refresh_stencilled(window, src, x0, y0, x1, y1);
+            return;
+        }
+        if (dw == width() && stride == width() && width() % 2 == 0) {
+            write_whole_rows(window, y0, y1, src.first, src.shadow);
             return;
         }
         for (int32_t y = y0; y <= y1; y++) {
-            row_write(window, y, x0, uint32_t(dw), source + int64_t(y - y0) * stride);
+            const int64_t r = y - y0;
+            if (src.shadow != nullptr) {
+                row_write_shadowed(window, y, x0, uint32_t(dw), src.first + r * stride,
+                                   src.shadow + r * stride);
+            } else {
+                row_write(window, y, x0, uint32_t(dw), src.first + r * stride);
+            }
         }
         return;
     }
     uint32_t vertical_step;
-    if (!fixed_step(sh, dh, &vertical_step)) {
+    if (!fixed_step(src.height, dh, &vertical_step)) {
         return;
     }
-    if (dw == sw) {
+    if (dw == src.width) {
         uint64_t position = 0;
         for (int32_t y = y0; y <= y1; y++) {
-            row_write(window, y, x0, uint32_t(dw), source + int64_t(position >> 16) * stride);
+            const int64_t r = int64_t(position >> 16);
             position += vertical_step;
+            if (src.shadow != nullptr) {
+                row_write_shadowed(window, y, x0, uint32_t(dw), src.first + r * stride,
+                                   src.shadow + r * stride);
+            } else {
+                row_write(window, y, x0, uint32_t(dw), src.first + r * stride);
+            }
         }
         return;
     }
     uint32_t horizontal_step;
-    if (!fixed_step(sw, dw, &horizontal_step)) {
+    if (!fixed_step(src.width, dw, &horizontal_step)) {
         return;
     }
     uint8_t *line = screen_state().line_buffer;
     uint64_t position = 0;
     for (int32_t y = y0; y <= y1; y++) {
-        const uint8_t *row = source + int64_t(position >> 16) * stride;
+        const uint8_t *row = src.first + int64_t(position >> 16) * stride;
         position += vertical_step;
         const LOCATION at = locate(x0, y);
         screen_select_write_bank(at.bank);
@@ -431,7 +576,16 @@ void screen_window_refresh(const RAS_WINDOW *window, int32_t x0, int32_t y0, int
     const int64_t sh = int64_t(window->y_max) + 1;
     // A window without pixels has nothing to show.
     if (sw > 0 && sh > 0 && clamp_to_screen(x0, y0, x1, y1)) {
-        refresh(window->buffer, stride, sw, sh, x0, y0, x1, y1);
+        const bool extras = screen_module.stencil_and_shadow;
+        const SOURCE src{window->buffer,
+                         stride,
+                         sw,
+                         sh,
+                         extras ? window->stencil : nullptr,
+                         0,
+                         0,
+                         extras ? window->shadow : nullptr};
+        refresh(src, x0, y0, x1, y1);
     }
     leave();
 }
@@ -442,8 +596,18 @@ void screen_pane_refresh(const RAS_PANE *pane, int32_t x0, int32_t y0, int32_t x
     const int64_t stride = int64_t(window->x_max) + 1;
     int64_t px0, py0, px1, py1;
     if (clamp_to_window(pane, px0, py0, px1, py1) && clamp_to_screen(x0, y0, x1, y1)) {
-        refresh(window->buffer + py0 * stride + px0, stride, px1 - px0 + 1, py1 - py0 + 1, x0, y0,
-                x1, y1);
+        const bool extras = screen_module.stencil_and_shadow;
+        const int64_t first = py0 * stride + px0;
+        uint8_t *shadow = extras ? window->shadow : nullptr;
+        const SOURCE src{window->buffer + first,
+                         stride,
+                         px1 - px0 + 1,
+                         py1 - py0 + 1,
+                         extras ? window->stencil : nullptr,
+                         px0,
+                         py0,
+                         shadow != nullptr ? shadow + first : nullptr};
+        refresh(src, x0, y0, x1, y1);
     }
     leave();
 }

@@ -36,6 +36,9 @@ struct SCREEN_MODULE {
     // both caches. true: the read side has its own window, and a write
     // selection leaves it unknown.
     bool separate_read_window = false;
+    // The refresh slots honour the window's stencil (unscaled path) and
+    // shadow (unscaled and vertically scaled paths).
+    bool stencil_and_shadow = false;
 
     // The chipset start-up (screen_chipset_init); unused by a module with
     // its own RAS_init_driver.

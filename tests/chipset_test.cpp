@@ -237,11 +237,14 @@ void PrintTo(const ModuleCase &m, std::ostream *os) {
     *os << m.file;
 }
 
-// Every module of the catalogue, with its facts; a module without facts
-// fails the suite.
+// Every chipset module of the catalogue, with its facts; a module without
+// facts fails the suite.
 std::vector<ModuleCase> AllModules() {
     std::vector<ModuleCase> out;
     for (const MODULE_CATALOGUE_ENTRY &e : kModuleCatalogue) {
+        if (std::strcmp(e.layout, "vesa") == 0) {
+            continue; // the VESA modules have a suite of their own
+        }
         const ModuleFacts *facts = nullptr;
         for (const ModuleFacts &f : kFacts) {
             if (std::strcmp(f.file, e.file) == 0) {
