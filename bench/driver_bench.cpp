@@ -1,10 +1,12 @@
-// ras_driver_bench - full-screen refreshes of the chipset driver modules on
-// the simulated adapter, beside a memcpy of the same bytes.
+// ras_driver_bench - full-screen refreshes of the driver modules on the
+// simulated adapter, beside a memcpy of the same bytes, and the shadow and
+// stencil refreshes of the 640 x 480 VESA module beside memcmp and memcpy.
 //
 //   ras_driver_bench [benchmark flags] [--ras_modules=DIR]
 //
-// Rows, per module of the module catalogue (RD05/..., each on its own
-// simulated adapter and screen):
+// Rows, per module of the module catalogue (RD01/..., each on its own
+// simulated adapter and screen; the VESA modules on a VESA adapter with
+// 64 KB granularity and rows of the mode's width):
 //   limit_memcpy              memcpy of the screen's bytes between two buffers
 //                             2048 bytes apart modulo 4096 (see BufPair)
 //   limit_memcpy_64k_wrapped  the same bytes copied a bank at a time (64 KB,
@@ -19,11 +21,31 @@
 //                             bank selection (RAS_line_address alternately in
 //                             the first and the second bank), what the
 //                             simulator pays per bank change
+// Rows of the 640 x 480 VESA module only, all with the window frozen:
+//   limit_memcmp              memcmp of two equal screen-sized buffers placed
+//                             like the window and its shadow
+//   refresh_shadow_unchanged_window_frozen  a refresh whose shadow already
+//                             holds the window: compares only
+//   refresh_shadow_1pct_window_frozen  a refresh after 3072 pixels (1 %, at
+//                             xorshift-chosen places) changed: two windows
+//                             that differ in those pixels are refreshed in
+//                             turn over one shadow, so every refresh finds
+//                             the same 3072 pixels changed, with nothing
+//                             restored between iterations
+//   refresh_stencil_<mask>_window_frozen  a refresh through a stencil that
+//                             copies half of every row: left_half (pixels
+//                             0-319) or stripes32 (alternate 32-pixel
+//                             stripes from pixel 0 on)
+//   limit_memcpy_stencil_<mask>  memcpy of the same copied runs into one
+//                             64 KB buffer at their window offsets, that
+//                             refresh's footprint
 // The refresh rows count the bank selections of one refresh (the port
-// accesses that start one, as the catalogue names them) and the time the
-// simulator spent moving its window. The summary subtracts that time (real
-// hardware changes a bank with one port write), compares the driver's own
-// share with the memcpy and marks a module that misses its target.
+// accesses that start one, as the catalogue names them, or the BIOS calls
+// that move window A on the VESA modules) and the time the simulator spent
+// moving its window. The summary subtracts that time (real hardware changes
+// a bank with one port write), compares the driver's own share with the
+// memcpy and marks a module that misses its target, then gives the shadow
+// and stencil refreshes against their limits.
 #include "bench_support.h"
 #include "module_catalogue.h"
 #include "module_loader.h"
@@ -46,6 +68,11 @@ std::string g_module_dir = RAS_MODULE_DIR;
 
 // A frozen refresh within this factor of the wrapped memcpy meets the target.
 constexpr double kFrozenShareTarget = 1.2;
+// A frozen refresh through an unchanged shadow within this factor of a
+// memcmp of the same bytes meets the target.
+constexpr double kShadowCompareTarget = 1.5;
+// The pixels changed between the two windows of the 1 % shadow row.
+constexpr int32_t kChangedPixels = 3072;
 
 struct Module {
     const MODULE_CATALOGUE_ENTRY *entry;
@@ -58,10 +85,26 @@ size_t ScreenBytes(const MODULE_CATALOGUE_ENTRY &e) {
     return size_t(e.width) * size_t(e.height);
 }
 
+bool IsGrouped(const MODULE_CATALOGUE_ENTRY &e) {
+    return std::strcmp(e.layout, "groups32") == 0;
+}
+
+// The VESA modules move their banks through BIOS calls; their adapter is
+// set up with 64 KB granularity and rows of the mode's width, so their
+// rows are packed and split at the window end like the "split" layout.
+bool IsVesa(const MODULE_CATALOGUE_ENTRY &e) {
+    return std::strcmp(e.layout, "vesa") == 0;
+}
+
+// The module whose shadow and stencil refreshes are measured.
+bool HasShadowRows(const MODULE_CATALOGUE_ENTRY &e) {
+    return IsVesa(e) && e.width == 640 && e.height == 480;
+}
+
 // The 64 KB banks a full refresh has to visit: each group of 32 rows starts
 // a bank of its own in the grouped layout, packed rows fill the banks.
 int32_t BanksSpanned(const MODULE_CATALOGUE_ENTRY &e) {
-    if (std::strcmp(e.layout, "groups32") == 0) {
+    if (IsGrouped(e)) {
         return (e.height + 31) / 32;
     }
     return int32_t((ScreenBytes(e) + 65535) / 65536);
@@ -70,7 +113,7 @@ int32_t BanksSpanned(const MODULE_CATALOGUE_ENTRY &e) {
 // The first pixel of the second bank: the first row of the second group in
 // the grouped layout, the pixel 64 KB into the screen with packed rows.
 void SecondBankPixel(const MODULE_CATALOGUE_ENTRY &e, int32_t &x, int32_t &y) {
-    if (std::strcmp(e.layout, "groups32") == 0) {
+    if (IsGrouped(e)) {
         x = 0;
         y = 32;
     } else {
@@ -92,10 +135,33 @@ bool StartsBankSelection(const MODULE_CATALOGUE_ENTRY &e, const SimAccess &a) {
     return a.width == 16 && (a.value & 0xFF) == uint16_t(e.bank_index);
 }
 
-int64_t CountBankSelections(const MODULE_CATALOGUE_ENTRY &e) {
+// Starts recording: the port trace on and empty. The BIOS call record is
+// only appended to, so the calls from here on are those past the returned
+// mark.
+size_t StartCounting() {
+    SimSetTracing(true);
+    SimClearTrace();
+    return SimInt10Calls().size();
+}
+
+// The bank selections since StartCounting gave mark: port accesses that
+// start one, or, on the VESA modules, the BIOS calls that set window A
+// (4F05h with BX = 0), through which every write selection goes.
+int64_t CountBankSelections(const MODULE_CATALOGUE_ENTRY &e, size_t mark) {
+    if (IsVesa(e)) {
+        const auto &calls = SimInt10Calls();
+        return std::count_if(
+            calls.begin() + std::ptrdiff_t(std::min(mark, calls.size())), calls.end(),
+            [](const SimInt10Call &c) { return c.ax == 0x4F05 && c.bx == 0x0000; });
+    }
     const auto &trace = SimTrace();
     return std::count_if(trace.begin(), trace.end(),
                          [&e](const SimAccess &a) { return StartsBankSelection(e, a); });
+}
+
+void StopCounting() {
+    SimSetTracing(false);
+    SimClearTrace();
 }
 
 // Loads, registers and initialises a module on a fresh adapter of its
@@ -109,7 +175,10 @@ bool Start(Module &m, std::string &error) {
             return false;
         }
     }
-    if (!SimReset(m.entry->profile)) {
+    const bool reset = IsVesa(*m.entry)
+                           ? SimResetVesa(SimVesaConfig{64, uint16_t(m.entry->width), false})
+                           : SimReset(m.entry->profile);
+    if (!reset) {
         error = std::string("no simulated adapter ") + m.entry->profile;
         return false;
     }
@@ -119,14 +188,24 @@ bool Start(Module &m, std::string &error) {
     return true;
 }
 
-// A screen-sized window whose buffer starts 2048 bytes past a page boundary,
-// so that its distance to the page-aligned video window is 2048 modulo 4096.
-struct ScreenWindow {
+// n bytes starting page_offset bytes past a page boundary.
+struct PlacedBytes {
     std::vector<uint8_t> storage;
-    RAS_WINDOW window;
-    explicit ScreenWindow(const MODULE_CATALOGUE_ENTRY &e) : storage(ScreenBytes(e) + 8192) {
+    uint8_t *data;
+    PlacedBytes(size_t n, size_t page_offset) : storage(n + 8192) {
         const uintptr_t at = (reinterpret_cast<uintptr_t>(storage.data()) + 4095) / 4096 * 4096;
-        uint8_t *buffer = reinterpret_cast<uint8_t *>(at + 2048);
+        data = reinterpret_cast<uint8_t *>(at + page_offset);
+    }
+};
+
+// A screen-sized window of xorshift pixels whose buffer starts 2048 bytes
+// past a page boundary, so that its distance to the page-aligned video
+// window (and to a page-aligned shadow) is 2048 modulo 4096.
+struct ScreenWindow {
+    PlacedBytes bytes;
+    RAS_WINDOW window;
+    explicit ScreenWindow(const MODULE_CATALOGUE_ENTRY &e) : bytes(ScreenBytes(e), 2048) {
+        uint8_t *buffer = bytes.data;
         uint32_t x = 0x9E3779B9;
         for (size_t i = 0; i < ScreenBytes(e); i++) {
             buffer[i] = uint8_t(XorShift32(x));
@@ -146,8 +225,7 @@ void LimitMemcpyScreen(benchmark::State &state, const MODULE_CATALOGUE_ENTRY &e)
 // grouped layout): the memory footprint of a refresh with the window frozen.
 void LimitMemcpyWrapped(benchmark::State &state, const MODULE_CATALOGUE_ENTRY &e) {
     const size_t n = ScreenBytes(e);
-    const size_t piece =
-        std::strcmp(e.layout, "groups32") == 0 ? size_t(32) * size_t(e.width) : size_t(65536);
+    const size_t piece = IsGrouped(e) ? size_t(32) * size_t(e.width) : size_t(65536);
     BufPair bufs(n, 65536);
     std::memset(bufs.a(), 0x5A, n);
     std::memset(bufs.b(), 0, 65536);
@@ -189,12 +267,10 @@ void RefreshUnscaled(benchmark::State &state, Module &m, bool frozen) {
     // first starts with a switch back to bank 0: count the selections of the
     // second one, as the timed loop sees them.
     RAS_window_refresh(&w.window, 0, 0, x1, y1);
-    SimSetTracing(true);
-    SimClearTrace();
+    const size_t mark = StartCounting();
     RAS_window_refresh(&w.window, 0, 0, x1, y1);
-    const int64_t bank_writes = CountBankSelections(e);
-    SimSetTracing(false);
-    SimClearTrace();
+    const int64_t bank_writes = CountBankSelections(e, mark);
+    StopCounting();
     if (std::memcmp(SimVideo(), w.window.buffer, ScreenBytes(e)) != 0) {
         state.SkipWithError("the refresh did not put the window into video memory");
         return;
@@ -202,7 +278,7 @@ void RefreshUnscaled(benchmark::State &state, Module &m, bool frozen) {
     // A screen larger than one bank cannot be refreshed without selecting
     // one: none seen means the bank register in the catalogue is wrong.
     if (bank_writes == 0) {
-        state.SkipWithError("no port access of the refresh matches the module's bank register");
+        state.SkipWithError("no access of the refresh matches the module's bank register");
         return;
     }
     // Frozen, the bank writes are made but the window stays put: what is
@@ -239,16 +315,17 @@ void SimBankSwitch(benchmark::State &state, Module &m) {
     }
     int32_t x[2] = {0, 0}, y[2] = {0, 0};
     SecondBankPixel(*m.entry, x[1], y[1]);
-    SimSetTracing(true);
-    SimClearTrace();
+    const size_t mark = StartCounting();
     const uint64_t moves_before = SimBankSwitches();
     RAS_line_address(x[1], y[1], nullptr, nullptr);
     RAS_line_address(x[0], y[0], nullptr, nullptr);
-    const int64_t selections = CountBankSelections(*m.entry);
+    const int64_t selections = CountBankSelections(*m.entry, mark);
     const uint64_t moves = SimBankSwitches() - moves_before;
-    SimSetTracing(false);
-    SimClearTrace();
-    if (selections != 2 || moves != 2) {
+    StopCounting();
+    // A VESA line address selects the bank for writing and then for reading,
+    // which may set window A a second time; the window moves once either way.
+    const bool selections_seen = IsVesa(*m.entry) ? selections >= 2 : selections == 2;
+    if (!selections_seen || moves != 2) {
         state.SkipWithError("the line address did not select and show the first two banks in turn");
         return;
     }
@@ -260,6 +337,221 @@ void SimBankSwitch(benchmark::State &state, Module &m) {
     }
     state.counters["sim_switches"] =
         double(SimBankSwitches() - switches_before) / double(state.iterations());
+}
+
+// memcmp of two equal screen-sized buffers placed like the other limits
+// (see BufPair), as a window and its shadow are placed in the shadow rows.
+void LimitMemcmp(benchmark::State &state, const MODULE_CATALOGUE_ENTRY &e) {
+    const size_t n = ScreenBytes(e);
+    BufPair bufs(n, n);
+    uint32_t x = 0x9E3779B9;
+    for (size_t i = 0; i < n; i++) {
+        bufs.a()[i] = uint8_t(XorShift32(x));
+    }
+    std::memcpy(bufs.b(), bufs.a(), n);
+    for (auto _ : state) {
+        int order = std::memcmp(bufs.a(), bufs.b(), n);
+        benchmark::DoNotOptimize(order);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
+}
+
+// Fills the screen's bytes of video memory with a value that no refresh
+// of these rows writes there by chance often enough to hide a fault.
+constexpr uint8_t kUntouched = 0xEE;
+
+void MarkVideo(const MODULE_CATALOGUE_ENTRY &e) {
+    std::memset(SimVideo(), kUntouched, ScreenBytes(e));
+}
+
+// Refreshes through a shadow with the window frozen. Unchanged: the shadow
+// holds the window, so the refresh only compares. Changed: a second window
+// differs from the first in kChangedPixels pixels at xorshift-chosen
+// places; the two are refreshed in turn over the same shadow, which after
+// each refresh holds the window just shown, so every refresh finds the same
+// pixels changed and nothing has to be restored between iterations. The
+// shadow is page-aligned, 2048 bytes (mod 4096) from the windows.
+void RefreshShadowed(benchmark::State &state, Module &m, bool changed) {
+    std::string error;
+    if (!Start(m, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const MODULE_CATALOGUE_ENTRY &e = *m.entry;
+    const size_t n = ScreenBytes(e);
+    ScreenWindow first(e), second(e);
+    PlacedBytes shadow(n, 0);
+    if (changed) {
+        std::vector<bool> taken(n);
+        uint32_t x = 0x2545F491;
+        for (int32_t count = 0; count < kChangedPixels;) {
+            const size_t at = XorShift32(x) % n;
+            if (!taken[at]) {
+                taken[at] = true;
+                second.window.buffer[at] ^= 0x80;
+                count++;
+            }
+        }
+    }
+    std::memcpy(shadow.data, first.window.buffer, n);
+    RAS_WINDOW *shown[2] = {&first.window, &second.window};
+    for (RAS_WINDOW *w : shown) {
+        w->shadow = shadow.data;
+    }
+    const int32_t x1 = e.width - 1, y1 = e.height - 1;
+
+    // Unfrozen, a refresh must write the changed pixels (at most their
+    // pairs) and nothing else, and leave the shadow holding the window.
+    MarkVideo(e);
+    RAS_window_refresh(shown[changed ? 1 : 0], 0, 0, x1, y1);
+    const uint8_t *video = SimVideo();
+    size_t written = 0;
+    bool missed = false;
+    for (size_t i = 0; i < n; i++) {
+        written += video[i] != kUntouched;
+        missed |= first.window.buffer[i] != second.window.buffer[i] &&
+                  video[i] != second.window.buffer[i];
+    }
+    const size_t allowed = changed ? size_t(2) * kChangedPixels : 0;
+    if (missed || written > allowed ||
+        std::memcmp(shadow.data, shown[changed ? 1 : 0]->buffer, n) != 0) {
+        state.SkipWithError("the refresh did not write just the changed pixels through the shadow");
+        return;
+    }
+    SimFreezeWindow(true);
+    int side = changed ? 1 : 0;
+    for (auto _ : state) {
+        if (changed) {
+            side ^= 1;
+        }
+        RAS_window_refresh(shown[side], 0, 0, x1, y1);
+        benchmark::ClobberMemory();
+    }
+    SimFreezeWindow(false);
+    state.counters["changed_pixels"] = changed ? kChangedPixels : 0;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
+}
+
+// The half-masked stencils: the left half of every row copied, or
+// alternate 32-pixel stripes copied from pixel 0 on.
+enum class Mask { LeftHalf, Stripes32 };
+
+const char *MaskName(Mask mask) {
+    return mask == Mask::LeftHalf ? "left_half" : "stripes32";
+}
+
+bool Copied(Mask mask, int32_t x, int32_t width) {
+    return mask == Mask::LeftHalf ? x < width / 2 : (x / 32) % 2 == 0;
+}
+
+// A row's pixels x to x + n - 1, all copied or all left alone.
+struct Span {
+    int32_t x, n;
+    bool copy;
+};
+
+// The longest spans of one kind that make up a row of the mask (the same
+// for every row).
+std::vector<Span> RowSpans(Mask mask, int32_t width) {
+    std::vector<Span> spans;
+    for (int32_t x = 0; x < width;) {
+        const bool copy = Copied(mask, x, width);
+        int32_t n = 1;
+        while (x + n < width && Copied(mask, x + n, width) == copy) {
+            n++;
+        }
+        spans.push_back(Span{x, n, copy});
+        x += n;
+    }
+    return spans;
+}
+
+// The stencil of the mask over a w x h window: the row directory (one
+// 32-bit offset per row, from the stencil's start), then each row's runs,
+// at most 127 pixels each, bit 7 set on the runs to copy.
+std::vector<uint8_t> BuildStencil(Mask mask, int32_t w, int32_t h) {
+    const std::vector<Span> spans = RowSpans(mask, w);
+    std::vector<uint8_t> out(size_t(h) * 4);
+    for (int32_t y = 0; y < h; y++) {
+        const uint32_t offset = uint32_t(out.size());
+        std::memcpy(out.data() + size_t(y) * 4, &offset, 4);
+        for (const Span &s : spans) {
+            for (int32_t left = s.n; left > 0; left -= 127) {
+                out.push_back(uint8_t((s.copy ? 0x80 : 0) | std::min(left, 127)));
+            }
+        }
+    }
+    return out;
+}
+
+void RefreshStencil(benchmark::State &state, Module &m, Mask mask) {
+    std::string error;
+    if (!Start(m, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const MODULE_CATALOGUE_ENTRY &e = *m.entry;
+    ScreenWindow w(e);
+    std::vector<uint8_t> stencil = BuildStencil(mask, e.width, e.height);
+    w.window.stencil = stencil.data();
+    const int32_t x1 = e.width - 1, y1 = e.height - 1;
+    MarkVideo(e);
+    RAS_window_refresh(&w.window, 0, 0, x1, y1);
+    const uint8_t *video = SimVideo();
+    for (size_t i = 0; i < ScreenBytes(e); i++) {
+        const bool copy = Copied(mask, int32_t(i % size_t(e.width)), e.width);
+        if (video[i] != (copy ? w.window.buffer[i] : kUntouched)) {
+            state.SkipWithError("the refresh did not follow the stencil");
+            return;
+        }
+    }
+    SimFreezeWindow(true);
+    for (auto _ : state) {
+        RAS_window_refresh(&w.window, 0, 0, x1, y1);
+        benchmark::ClobberMemory();
+    }
+    SimFreezeWindow(false);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(ScreenBytes(e) / 2));
+}
+
+// The stencil's copied runs moved with memcpy into one 64 KB buffer at their
+// offsets in the window, split where they cross the window's end: the
+// stencil refresh's bytes and footprint with the window frozen.
+void LimitMemcpyStencil(benchmark::State &state, const MODULE_CATALOGUE_ENTRY &e, Mask mask) {
+    struct Run {
+        uint32_t at, n;
+    };
+    std::vector<Run> runs;
+    size_t bytes = 0;
+    const std::vector<Span> spans = RowSpans(mask, e.width);
+    for (int32_t y = 0; y < e.height; y++) {
+        for (const Span &s : spans) {
+            if (!s.copy) {
+                continue;
+            }
+            uint32_t at = uint32_t(y) * uint32_t(e.width) + uint32_t(s.x);
+            for (uint32_t left = uint32_t(s.n); left > 0;) {
+                const uint32_t piece = std::min(left, 65536 - (at & 0xFFFF));
+                runs.push_back(Run{at, piece});
+                at += piece;
+                left -= piece;
+            }
+            bytes += size_t(s.n);
+        }
+    }
+    const size_t n = ScreenBytes(e);
+    BufPair bufs(n, 65536);
+    std::memset(bufs.a(), 0x5A, n);
+    std::memset(bufs.b(), 0, 65536);
+    for (auto _ : state) {
+        for (const Run &r : runs) {
+            std::memcpy(bufs.b() + (r.at & 0xFFFF), bufs.a() + r.at, r.n);
+        }
+        benchmark::DoNotOptimize(bufs.b());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
 double Median(std::vector<double> v) {
@@ -350,6 +642,7 @@ class ShareReporter : public benchmark::ConsoleReporter {
             "banks the screen covers (its row groups where each starts a bank); target: share "
             "frozen at most %.1fx and banks at most banks spanned\n",
             kFrozenShareTarget);
+        ReportShadowAndStencil();
         ConsoleReporter::Finalize();
     }
 
@@ -360,6 +653,69 @@ class ShareReporter : public benchmark::ConsoleReporter {
         bool from_median = false;
     };
     std::map<std::string, Sample> samples_;
+
+    // The median time of a row, or a negative value when it did not run.
+    double MedianSeconds(const std::string &row) {
+        auto found = samples_.find(row);
+        return found == samples_.end() ? -1 : Median(found->second.seconds);
+    }
+
+    // One line per shadow and stencil row: its time against its limit and
+    // against the plain frozen refresh of the same module, and the target
+    // where there is one.
+    void ReportShadowAndStencil() {
+        struct Line {
+            const char *label, *row, *limit;
+            double target; // 0: none
+        };
+        static const Line kLines[] = {
+            {"shadow, unchanged", "refresh_shadow_unchanged_window_frozen", "limit_memcmp",
+             kShadowCompareTarget},
+            {"shadow, 1 % changed", "refresh_shadow_1pct_window_frozen", "limit_memcmp", 0},
+            {"stencil, left half", "refresh_stencil_left_half_window_frozen",
+             "limit_memcpy_stencil_left_half", 0},
+            {"stencil, stripes32", "refresh_stencil_stripes32_window_frozen",
+             "limit_memcpy_stencil_stripes32", 0},
+        };
+        for (const Module &m : g_modules) {
+            if (!HasShadowRows(*m.entry)) {
+                continue;
+            }
+            const std::string base = std::string(m.entry->name) + "/";
+            const double plain = MedianSeconds(base + "refresh_unscaled_window_frozen");
+            std::printf("\n%s shadow and stencil refreshes, window frozen (medians of "
+                        "repetitions)\n",
+                        m.entry->name);
+            std::printf("%-20s %11s %11s  %-31s %7s %7s  %s\n", "refresh", "time", "limit",
+                        "limit row", "ratio", "plain", "target");
+            for (const Line &l : kLines) {
+                const double t = MedianSeconds(base + l.row);
+                const double lim = MedianSeconds(base + l.limit);
+                if (t < 0 || lim < 0) {
+                    continue;
+                }
+                char target[64] = "-";
+                if (l.target > 0) {
+                    std::snprintf(target, sizeof target, "%.1fx: %s", l.target,
+                                  t / lim > l.target ? "missed" : "met");
+                }
+                char against_plain[16] = "-";
+                if (plain > 0) {
+                    std::snprintf(against_plain, sizeof against_plain, "%.2fx", t / plain);
+                }
+                std::printf("%-20s %8.1f us %8.1f us  %-31s %6.2fx %7s  %s\n", l.label, t * 1e6,
+                            lim * 1e6, l.limit, t / lim, against_plain, target);
+            }
+            std::printf(
+                "time: the refresh with the window frozen; limit: the limit row's memcmp of the "
+                "same bytes (equal buffers) or memcpy of the same copied runs into one 64 KB "
+                "buffer; ratio: time / limit; plain: time / the frozen refresh without shadow "
+                "or stencil; 1 %% changed: %d pixels at xorshift-chosen places, two windows "
+                "refreshed in turn over one shadow; left half: pixels 0-%d of every row "
+                "copied; stripes32: alternate 32-pixel stripes copied from pixel 0\n",
+                kChangedPixels, m.entry->width / 2 - 1);
+        }
+    }
 };
 
 void RegisterAll() {
@@ -388,6 +744,24 @@ void RegisterAll() {
                                      [mp](benchmark::State &s) { RefreshUnscaled(s, *mp, true); });
         benchmark::RegisterBenchmark((base + "sim_bank_switch").c_str(),
                                      [mp](benchmark::State &s) { SimBankSwitch(s, *mp); });
+        if (!HasShadowRows(*m.entry)) {
+            continue;
+        }
+        benchmark::RegisterBenchmark((base + "limit_memcmp").c_str(),
+                                     [mp](benchmark::State &s) { LimitMemcmp(s, *mp->entry); });
+        benchmark::RegisterBenchmark((base + "refresh_shadow_unchanged_window_frozen").c_str(),
+                                     [mp](benchmark::State &s) { RefreshShadowed(s, *mp, false); });
+        benchmark::RegisterBenchmark((base + "refresh_shadow_1pct_window_frozen").c_str(),
+                                     [mp](benchmark::State &s) { RefreshShadowed(s, *mp, true); });
+        for (Mask mask : {Mask::LeftHalf, Mask::Stripes32}) {
+            const std::string name = MaskName(mask);
+            benchmark::RegisterBenchmark(
+                (base + "limit_memcpy_stencil_" + name).c_str(),
+                [mp, mask](benchmark::State &s) { LimitMemcpyStencil(s, *mp->entry, mask); });
+            benchmark::RegisterBenchmark(
+                (base + "refresh_stencil_" + name + "_window_frozen").c_str(),
+                [mp, mask](benchmark::State &s) { RefreshStencil(s, *mp, mask); });
+        }
     }
 }
 
