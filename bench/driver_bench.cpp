@@ -175,9 +175,10 @@ bool Start(Module &m, std::string &error) {
             return false;
         }
     }
-    const bool reset = IsVesa(*m.entry)
-                           ? SimResetVesa(SimVesaConfig{64, uint16_t(m.entry->width), false})
-                           : SimReset(m.entry->profile);
+    SimVesaConfig vesa;
+    vesa.granularity_kb = 64;
+    vesa.bytes_per_line = uint16_t(m.entry->width);
+    const bool reset = IsVesa(*m.entry) ? SimResetVesa(vesa) : SimReset(m.entry->profile);
     if (!reset) {
         error = std::string("no simulated adapter ") + m.entry->profile;
         return false;

@@ -9,7 +9,9 @@
 #      GIF, IFF and FLIC decoders and the refreshes of every driver module of
 #      drivers/catalogue.txt (ras_driver_bench ends with one line per module:
 #      the driver's share against memcpy and its bank selections per refresh
-#      against the banks its screen spans, marking the modules that miss);
+#      against the banks its screen spans, marking the modules that miss;
+#      then the 640 x 480 VESA module's shadow refreshes against memcmp and
+#      its stencil refreshes against memcpy of the same runs);
 #   3. hyperfine on the CELCUT jobs (process level), when hyperfine exists;
 #   4. GNU time's peak resident set of the 4,096-shape job, as a cross-check.
 #
