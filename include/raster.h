@@ -471,6 +471,29 @@ typedef struct FLIC_STATE {
 // window or the palette).
 int32_t FLIC_frame_draw(const RAS_PANE *pane, FLIC_STATE *state, uint8_t *palette);
 
+// Refresh stencils -------------------------------------------------------
+//
+// A stencil tells a video driver's unscaled refresh which pixels of a window
+// it writes to the screen; the window's stencil field points at it. It
+// starts with a row directory of y_max + 1 unsigned 32-bit little-endian
+// values, entry r being the offset of row r's run list from the stencil's
+// start, and the run lists follow. A run byte's bits 0 to 6 are a length of
+// 0 to 127 pixels and bit 7 says what happens to them: 1 copy to the screen,
+// 0 leave the screen as it is. A row's runs describe it from x = 0 to the
+// right and must cover at least its width.
+
+// Builds the stencil of a mask window whose non-zero pixels are copied and
+// whose zero pixels are left alone (the mask's own stencil and shadow fields
+// are not read). Each row becomes its maximal runs of one kind, each split
+// into pieces of 127 pixels and a shorter last one: the runs cover the row
+// exactly and none has length 0. Every row has its own run list, even when
+// rows are equal, and the lists lie in row order right after the directory.
+// With a null stencil only the size is computed; otherwise the caller
+// supplies that many bytes. Result: the size in bytes (5 or more),
+// RAS_NO_PIXELS, or RAS_TOO_LARGE for a stencil of 2 GB or more (nothing
+// written; no pixel read either when the window's size alone decides it).
+int32_t RAS_stencil_build(const RAS_WINDOW *mask, uint8_t *stencil);
+
 // Video drivers. A driver module implements one screen mode behind the 13
 // routines of RAS_DRIVER_TABLE; the application loads it, hands its image to
 // RAS_register_driver, and then calls the entry points below, which go
