@@ -14,7 +14,6 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstring>
@@ -1040,27 +1039,7 @@ TEST_P(Chipset, SavedScreenShowsTheWindowThroughTheDac) {
     FillNoise(win, 41);
     RAS_window_refresh(&win.window, 0, 0, 639, height - 1);
 
-    TempDir dir;
-    const std::string path = dir / "screen.png";
-    ASSERT_TRUE(SimSaveScreen(path.c_str()));
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&png, path.c_str())) << png.message;
-    png.format = PNG_FORMAT_RGB;
-    Bytes rgb(PNG_IMAGE_SIZE(png));
-    ASSERT_TRUE(png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) << png.message;
-    ASSERT_EQ(png.width, uint32_t(kWidth));
-    ASSERT_EQ(png.height, uint32_t(height));
-    size_t bad = 0;
-    for (size_t p = 0; p < win.size(); p++) {
-        uint8_t dac[3];
-        SimDacEntry(win.pixels[p], dac);
-        for (int c = 0; c < 3; c++) {
-            bad += rgb[3 * p + size_t(c)] != uint8_t(dac[c] << 2 | dac[c] >> 4);
-        }
-    }
-    EXPECT_EQ(bad, 0u);
+    EXPECT_EQ(SavedScreenMismatches(win.pixels.get(), kWidth, height), 0u);
 }
 
 // The Chips and Technologies modules on an adapter that the BIOS sets up

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <png.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -287,6 +288,39 @@ Bytes ScanShape(const RAS_PANE &pane, int32_t transparent, int32_t hot_x, int32_
 
 void Out(uint16_t port, uint8_t index, uint8_t value) {
     hw_out16(port, uint16_t(index | value << 8));
+}
+
+size_t SavedScreenMismatches(const uint8_t *pixels, int32_t width, int32_t height) {
+    TempDir dir;
+    const std::string path = dir / "screen.png";
+    EXPECT_TRUE(SimSaveScreen(path.c_str()));
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) {
+        ADD_FAILURE() << png.message;
+        return 0;
+    }
+    png.format = PNG_FORMAT_RGB;
+    Bytes rgb(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) {
+        ADD_FAILURE() << png.message;
+        return 0;
+    }
+    EXPECT_EQ(png.width, uint32_t(width));
+    EXPECT_EQ(png.height, uint32_t(height));
+    if (png.width != uint32_t(width) || png.height != uint32_t(height)) {
+        return 0;
+    }
+    size_t bad = 0;
+    for (size_t p = 0; p < size_t(width) * size_t(height); p++) {
+        uint8_t dac[3];
+        SimDacEntry(pixels[p], dac);
+        for (size_t c = 0; c < 3; c++) {
+            bad += rgb[3 * p + c] != uint8_t(dac[c] << 2 | dac[c] >> 4);
+        }
+    }
+    return bad;
 }
 
 std::string Describe(const SimWindowMap &m) {

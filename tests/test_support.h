@@ -168,6 +168,13 @@ Bytes ScanShape(const RAS_PANE &pane, int32_t transparent, int32_t hot_x, int32_
 // Writes value to register index behind the index port, as one 16-bit write.
 void Out(uint16_t port, uint8_t index, uint8_t value);
 
+// Saves the display with SimSaveScreen, reads the PNG back and compares it
+// with width x height colour indices shown through the DAC as it stands (a
+// 6-bit value v as (v << 2) | (v >> 4)). Fails the test when the screen
+// cannot be saved or read or has another size; otherwise returns the number
+// of colour bytes that differ.
+size_t SavedScreenMismatches(const uint8_t *pixels, int32_t width, int32_t height);
+
 // Short text forms of the simulator's state, so that a failure shows it.
 std::string Describe(const SimWindowMap &m);
 std::string Describe(const SimScreen &s);
