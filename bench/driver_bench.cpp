@@ -468,22 +468,24 @@ std::vector<Span> RowSpans(Mask mask, int32_t width) {
     return spans;
 }
 
-// The stencil of the mask over a w x h window: the row directory (one
-// 32-bit offset per row, from the stencil's start), then each row's runs,
-// at most 127 pixels each, bit 7 set on the runs to copy.
+// The stencil of the mask over a w x h window, built by the library from a
+// mask window whose copied pixels are 1 and the others 0. Empty when the
+// library refuses the mask.
 std::vector<uint8_t> BuildStencil(Mask mask, int32_t w, int32_t h) {
-    const std::vector<Span> spans = RowSpans(mask, w);
-    std::vector<uint8_t> out(size_t(h) * 4);
-    for (int32_t y = 0; y < h; y++) {
-        const uint32_t offset = uint32_t(out.size());
-        std::memcpy(out.data() + size_t(y) * 4, &offset, 4);
-        for (const Span &s : spans) {
-            for (int32_t left = s.n; left > 0; left -= 127) {
-                out.push_back(uint8_t((s.copy ? 0x80 : 0) | std::min(left, 127)));
-            }
-        }
+    std::vector<uint8_t> pixels(size_t(w) * size_t(h));
+    for (size_t i = 0; i < pixels.size(); i++) {
+        pixels[i] = Copied(mask, int32_t(i % size_t(w)), w) ? 1 : 0;
     }
-    return out;
+    const RAS_WINDOW window{pixels.data(), w - 1, h - 1, nullptr, nullptr};
+    const int32_t size = RAS_stencil_build(&window, nullptr);
+    if (size <= 0) {
+        return {};
+    }
+    std::vector<uint8_t> stencil(size_t(size), 0);
+    if (RAS_stencil_build(&window, stencil.data()) != size) {
+        return {};
+    }
+    return stencil;
 }
 
 void RefreshStencil(benchmark::State &state, Module &m, Mask mask) {
@@ -495,6 +497,10 @@ void RefreshStencil(benchmark::State &state, Module &m, Mask mask) {
     const MODULE_CATALOGUE_ENTRY &e = *m.entry;
     ScreenWindow w(e);
     std::vector<uint8_t> stencil = BuildStencil(mask, e.width, e.height);
+    if (stencil.empty()) {
+        state.SkipWithError("the stencil of the mask could not be built");
+        return;
+    }
     w.window.stencil = stencil.data();
     const int32_t x1 = e.width - 1, y1 = e.height - 1;
     MarkVideo(e);
