@@ -199,6 +199,17 @@ struct PlacedBytes {
     }
 };
 
+// Start for a row: false, the row skipped with the reason, when the module
+// cannot be started.
+bool StartOrSkip(benchmark::State &state, Module &m) {
+    std::string error;
+    if (!Start(m, error)) {
+        state.SkipWithError(error.c_str());
+        return false;
+    }
+    return true;
+}
+
 // A screen-sized window of xorshift pixels whose buffer starts 2048 bytes
 // past a page boundary, so that its distance to the page-aligned video
 // window (and to a page-aligned shadow) is 2048 modulo 4096.
@@ -241,9 +252,7 @@ void LimitMemcpyWrapped(benchmark::State &state, const MODULE_CATALOGUE_ENTRY &e
 }
 
 void LimitMemcpyToVideo(benchmark::State &state, Module &m) {
-    std::string error;
-    if (!Start(m, error)) {
-        state.SkipWithError(error.c_str());
+    if (!StartOrSkip(state, m)) {
         return;
     }
     ScreenWindow w(*m.entry);
@@ -256,9 +265,7 @@ void LimitMemcpyToVideo(benchmark::State &state, Module &m) {
 }
 
 void RefreshUnscaled(benchmark::State &state, Module &m, bool frozen) {
-    std::string error;
-    if (!Start(m, error)) {
-        state.SkipWithError(error.c_str());
+    if (!StartOrSkip(state, m)) {
         return;
     }
     const MODULE_CATALOGUE_ENTRY &e = *m.entry;
@@ -309,9 +316,7 @@ void RefreshUnscaled(benchmark::State &state, Module &m, bool frozen) {
 // alternately at a pixel of the first bank and one of the second, so that
 // every call goes through its bank selection and moves the window.
 void SimBankSwitch(benchmark::State &state, Module &m) {
-    std::string error;
-    if (!Start(m, error)) {
-        state.SkipWithError(error.c_str());
+    if (!StartOrSkip(state, m)) {
         return;
     }
     int32_t x[2] = {0, 0}, y[2] = {0, 0};
@@ -366,6 +371,21 @@ void MarkVideo(const MODULE_CATALOGUE_ENTRY &e) {
     std::memset(SimVideo(), kUntouched, ScreenBytes(e));
 }
 
+// The timed loop of the shadow and stencil rows: full-screen refreshes of
+// the windows a and b in turn, a first (the same window twice for one),
+// with the simulator's window frozen.
+void TimeFrozenRefreshes(benchmark::State &state, const RAS_WINDOW *a, const RAS_WINDOW *b) {
+    const RAS_WINDOW *shown[2] = {a, b};
+    int side = 1;
+    SimFreezeWindow(true);
+    for (auto _ : state) {
+        side ^= 1;
+        RAS_window_refresh(shown[side], 0, 0, a->x_max, a->y_max);
+        benchmark::ClobberMemory();
+    }
+    SimFreezeWindow(false);
+}
+
 // Refreshes through a shadow with the window frozen. Unchanged: the shadow
 // holds the window, so the refresh only compares. Changed: a second window
 // differs from the first in kChangedPixels pixels at xorshift-chosen
@@ -374,9 +394,7 @@ void MarkVideo(const MODULE_CATALOGUE_ENTRY &e) {
 // pixels changed and nothing has to be restored between iterations. The
 // shadow is page-aligned, 2048 bytes (mod 4096) from the windows.
 void RefreshShadowed(benchmark::State &state, Module &m, bool changed) {
-    std::string error;
-    if (!Start(m, error)) {
-        state.SkipWithError(error.c_str());
+    if (!StartOrSkip(state, m)) {
         return;
     }
     const MODULE_CATALOGUE_ENTRY &e = *m.entry;
@@ -420,16 +438,7 @@ void RefreshShadowed(benchmark::State &state, Module &m, bool changed) {
         state.SkipWithError("the refresh did not write just the changed pixels through the shadow");
         return;
     }
-    SimFreezeWindow(true);
-    int side = changed ? 1 : 0;
-    for (auto _ : state) {
-        if (changed) {
-            side ^= 1;
-        }
-        RAS_window_refresh(shown[side], 0, 0, x1, y1);
-        benchmark::ClobberMemory();
-    }
-    SimFreezeWindow(false);
+    TimeFrozenRefreshes(state, shown[0], shown[changed ? 1 : 0]);
     state.counters["changed_pixels"] = changed ? kChangedPixels : 0;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
 }
@@ -489,9 +498,7 @@ std::vector<uint8_t> BuildStencil(Mask mask, int32_t w, int32_t h) {
 }
 
 void RefreshStencil(benchmark::State &state, Module &m, Mask mask) {
-    std::string error;
-    if (!Start(m, error)) {
-        state.SkipWithError(error.c_str());
+    if (!StartOrSkip(state, m)) {
         return;
     }
     const MODULE_CATALOGUE_ENTRY &e = *m.entry;
@@ -513,12 +520,7 @@ void RefreshStencil(benchmark::State &state, Module &m, Mask mask) {
             return;
         }
     }
-    SimFreezeWindow(true);
-    for (auto _ : state) {
-        RAS_window_refresh(&w.window, 0, 0, x1, y1);
-        benchmark::ClobberMemory();
-    }
-    SimFreezeWindow(false);
+    TimeFrozenRefreshes(state, &w.window, &w.window);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(ScreenBytes(e) / 2));
 }
 
