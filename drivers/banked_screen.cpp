@@ -10,6 +10,7 @@
 #include "raster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -150,31 +151,44 @@ void row_read(uint8_t *window, int32_t y, int32_t x0, uint32_t n, uint8_t *targe
 // to video memory with 16-bit stores and into the shadow; an odd last
 // pixel is compared and moved alone. Pairs are taken from the start of the
 // run. Long stretches that match are passed over with block compares first,
-// so that an unchanged screen costs little more than a memcmp.
+// so that an unchanged screen costs little more than a memcmp; inside a
+// stretch that differs, 32 bytes are compared at a time as four words, and
+// the pairs that differ are found from the words' exclusive or.
+static_assert(std::endian::native == std::endian::little,
+              "the pair lanes of a word are counted from its low end");
+void store_pair(uint8_t *video, const uint8_t *from, uint8_t *shadow, uint32_t at) {
+    uint16_t pair;
+    std::memcpy(&pair, from + at, 2);
+    std::memcpy(video + at, &pair, 2);
+    std::memcpy(shadow + at, &pair, 2);
+}
+
 void shadow_copy(uint8_t *video, const uint8_t *from, uint8_t *shadow, uint32_t n) {
-    constexpr uint32_t kLong = 4096, kShort = 64;
+    constexpr uint32_t kLong = 4096, kTurn = 32;
     uint32_t i = 0;
     const uint32_t pairs_end = n & ~1u;
     while (i < pairs_end) {
         const uint32_t span = std::min(kLong, pairs_end - i);
+        const uint32_t end = i + span;
         if (std::memcmp(from + i, shadow + i, span) == 0) {
-            i += span;
+            i = end;
             continue;
         }
-        for (const uint32_t end = i + span; i < end;) {
-            const uint32_t piece = std::min(kShort, end - i);
-            if (std::memcmp(from + i, shadow + i, piece) == 0) {
-                i += piece;
-                continue;
-            }
-            for (const uint32_t stop = i + piece; i < stop; i += 2) {
-                uint16_t pair, old;
-                std::memcpy(&pair, from + i, 2);
-                std::memcpy(&old, shadow + i, 2);
-                if (pair != old) {
-                    std::memcpy(video + i, &pair, 2);
-                    std::memcpy(shadow + i, &pair, 2);
+        for (; end - i >= kTurn; i += kTurn) {
+            for (uint32_t w = 0; w < kTurn; w += 8) {
+                uint64_t now, old;
+                std::memcpy(&now, from + i + w, 8);
+                std::memcpy(&old, shadow + i + w, 8);
+                for (uint64_t differ = now ^ old; differ != 0;) {
+                    const uint32_t lane = uint32_t(std::countr_zero(differ)) / 16;
+                    store_pair(video, from, shadow, i + w + 2 * lane);
+                    differ &= ~(uint64_t(0xFFFF) << (16 * lane));
                 }
+            }
+        }
+        for (; i < end; i += 2) {
+            if (std::memcmp(from + i, shadow + i, 2) != 0) {
+                store_pair(video, from, shadow, i);
             }
         }
     }
