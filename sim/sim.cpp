@@ -372,9 +372,20 @@ bool SimReset(const char *profile) {
     return true;
 }
 
+namespace {
+
+// -1 (report the real value) or something the 16-bit field can hold.
+bool ReportableValue(int32_t v) {
+    return v >= -1 && v <= 0xFFFF;
+}
+
+} // namespace
+
 bool SimResetVesa(const SimVesaConfig &config) {
     const uint16_t gran = config.granularity_kb, line = config.bytes_per_line;
-    if (gran == 0 || gran > 64 || gran % 4 != 0 || line % 8 != 0 || line > 2040) {
+    if (gran == 0 || gran > 64 || gran % 4 != 0 || line % 8 != 0 || line > 2048 ||
+        !ReportableValue(config.reported_granularity_kb) ||
+        !ReportableValue(config.reported_bytes_per_line)) {
         return false;
     }
     if (!g.ready) {

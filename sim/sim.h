@@ -11,8 +11,11 @@
 #include <functional>
 #include <vector>
 
-// Video memory size and the window through which it is seen.
-constexpr uint32_t kSimVideoBytes = 1024 * 1024;
+// Video memory size and the window through which it is seen. 2 MB holds
+// the largest VESA layout, 768 rows of 2048 bytes. Bank decodes wrap modulo
+// this size, like missing address lines; a chip whose bank register is
+// narrower (a 4-bit nibble of 64 KB units) reaches only its own part of it.
+constexpr uint32_t kSimVideoBytes = 2 * 1024 * 1024;
 constexpr uint32_t kSimWindowBytes = 64 * 1024;
 constexpr uint32_t kSimBanks = kSimVideoBytes / kSimWindowBytes;
 
@@ -81,17 +84,26 @@ constexpr uint64_t kSimHBlankTicks = 2;
 //   vesa            the VBE windows (4F05h) in granularity units.
 // bool SimReset(const char *profile): declared in ras_sim.h.
 
-// The VESA adapter's reported window layout.
+// The VESA adapter's window layout, and what its BIOS reports of it.
 struct SimVesaConfig {
     uint16_t granularity_kb = 64; // WinGranularity: a multiple of 4
     uint16_t bytes_per_line = 0;  // BytesPerScanLine; 0: the mode's width
     bool two_windows = false;     // window A writes and window B reads
+    // A BIOS that reports something other than what the adapter does. These
+    // change only the ModeInfoBlock that 4F01h fills (and its status): the
+    // window still moves by granularity_kb units and the mode set still
+    // lays rows out bytes_per_line apart.
+    int32_t reported_granularity_kb = -1; // -1: the real one; else 0-65535
+    int32_t reported_bytes_per_line = -1; // -1: the real one; else 0-65535
+    bool mode_info_fails = false;         // 4F01h answers 014Fh, buffer untouched
 };
 // Resets to the "vesa" profile with this layout. False, changing nothing,
-// for a granularity that is 0, above 64 or not a multiple of 4, or a line
-// length that is not a multiple of 8 or above 2040 (the CRTC offset
-// register's reach). A mode narrower than bytes_per_line reports and uses
-// that line length; a wider one uses its own width.
+// for a granularity that is 0, above 64 or not a multiple of 4, a line
+// length that is not a multiple of 8 or above 2048, or a reported value
+// that is neither -1 nor 0-65535. A mode narrower than bytes_per_line
+// reports and uses that line length; a wider one uses its own width. The
+// adapter's CRT controller has a ninth offset bit (see SimScreenGeometry),
+// so every such line length is also the displayed pitch.
 bool SimResetVesa(const SimVesaConfig &config);
 
 enum class SimDir : uint8_t { In, Out, Delay };
@@ -154,8 +166,10 @@ uint64_t SimBankSwitchNanos();
 // banks again (moving the window only if they changed). SimReset unfreezes.
 void SimFreezeWindow(bool frozen);
 
-// The port trace is kept by default; a benchmark turns it off. SimReset
-// turns it on again. Off, accesses still advance the clock and the hook.
+// The port trace and the BIOS call record (SimInt10Calls) are kept by
+// default; a benchmark turns them off. SimReset turns them on again. Off,
+// accesses still advance the clock and the hook, and BIOS calls are still
+// serviced; neither is recorded.
 void SimSetTracing(bool on);
 
 // The register files, read without a port access (and so without touching
@@ -185,7 +199,9 @@ bool SimIrqEnabled();
 void SimArmHook(uint32_t n, std::function<void()> hook);
 
 // Calls of the video BIOS made through hw_int10 and hw_vbe_mode_info (the
-// latter recorded as AX = 4F01h, CX = mode), in order. The BIOS services the
+// latter recorded as AX = 4F01h, CX = mode), in order, recorded only while
+// tracing is on (SimSetTracing), so that millions of bank calls from a
+// benchmark do not pile up. The BIOS services the
 // mode sets of the profile (AH = 00h with bit 7 of AL keeping memory, the
 // Video Seven 6F05h, VBE 4F02h with bit 15 of BX keeping memory), 4F01h,
 // 4F03h, 4F05h, 6F00h and 6F07h where the profile has them; a call it does
@@ -200,10 +216,10 @@ void SimArmHook(uint32_t n, std::function<void()> hook);
 // attribute flip-flop, loads the standard VGA default palette (16 EGA
 // colours, 16 greys, 216 hues, 8 black) with the pixel mask at FFh, puts the
 // chip's bank registers to 0 (and the dual paging controls of cirrus and
-// paradise back on), clears all 1 MB of video memory unless asked to keep
-// it, writes the CRTC port into the BIOS data area word at 0x463, and
-// records the mode. A mode the profile does not have changes nothing. The
-// BIOS writes the registers itself: nothing of it appears in the trace, the
+// paradise back on), clears all of video memory unless asked to keep it,
+// writes the CRTC port into the BIOS data area word at 0x463, and records
+// the mode. A mode the profile does not have changes nothing. The BIOS
+// writes the registers itself: nothing of it appears in the trace, the
 // clock or the hook.
 //
 // VBE (vesa, port3cd): 4F03h gives BX = the current mode; 4F02h BX = mode
@@ -213,7 +229,10 @@ void SimArmHook(uint32_t n, std::function<void()> hook);
 // one-window layout. On port3cd 4F05h writes the window into port 0x3CD.
 // hw_vbe_mode_info fills the ModeInfoBlock for an offered mode (004Fh),
 // answers 014Fh for others and returns 4F01h on profiles without a VESA
-// BIOS, leaving the buffer alone in both cases.
+// BIOS, leaving the buffer alone in both cases. On vesa the block carries
+// the reported_* values of SimVesaConfig in WinGranularity (offset 04h) and
+// BytesPerScanLine (10h) where they are set, and mode_info_fails makes 4F01h
+// answer 014Fh for every mode.
 struct SimInt10Call {
     uint16_t ax, bx, cx, dx;
     bool operator==(const SimInt10Call &) const = default;
@@ -237,14 +256,21 @@ void SimBiosMonoAddressing(bool on);
 // as they stand (so a driver that reprograms them changes it): width from
 // the horizontal display end and the 8-bit pixel mode, height from the
 // vertical display end, double scan and maximum scan line, the row pitch
-// from the offset register, the start from the start address. graphics is
-// false in text mode (GR06 bit 0 clear); blanked is true while the sequencer
-// turns the screen off (SR01 bit 5).
+// from the offset register (with the vesa profile's ninth bit), the start
+// from the start address. graphics is false in text mode (GR06 bit 0
+// clear); blanked is true while the sequencer turns the screen off (SR01
+// bit 5).
 //   width  = (CR01 + 1) * 8, halved when AR10 bit 6 is set
 //   height = (CR12 | CR07 bit 1 << 8 | CR07 bit 6 << 9) + 1, halved when
 //            CR09 bit 7 is set, divided by (CR09 & 1Fh) + 1
-//   pitch  = CR13 * 8 in dword mode (CR14 bit 6), * 4 in word mode (CR17
-//            bit 6 clear), * 2 in byte mode
+//   pitch  = offset * 8 in dword mode (CR14 bit 6), * 4 in word mode (CR17
+//            bit 6 clear), * 2 in byte mode; offset = CR13, plus 256 when
+//            the vesa profile's extended offset bit is set. That bit sits in
+//            an extension register that only its BIOS programs (no port
+//            reaches it, SimRegister does not show it): a mode set writes
+//            line length / 8 into CR13 and this bit, so a 2048-byte line
+//            shows with pitch 2048; a driver that rewrites CR13 leaves the
+//            bit as the BIOS set it
 //   start  = (CR0C << 8 | CR0D) * 4, 2 or 1 in the same modes
 // Pixels are bytes of video memory at start + y * pitch + x.
 struct SimScreen {

@@ -153,6 +153,7 @@ void SetMode(const Mode &m, uint16_t pitch, bool keep) {
     std::memcpy(r.seq.data.data(), text ? kSeqText : kSeqPacked, 5);
     std::memcpy(r.gc.data.data(), text ? kGcText : kGcPacked, 9);
     std::memcpy(r.crtc.data.data(), m.crtc, 25);
+    r.offset_high = 0;
     if (text) {
         std::memcpy(r.attr.data(), kAttrText, 21);
     } else {
@@ -165,7 +166,10 @@ void SetMode(const Mode &m, uint16_t pitch, bool keep) {
         r.attr[0x12] = 0x0F;
         r.attr[0x13] = 0x00;
         r.attr[0x14] = 0x00;
+        // Lines longer than 2040 bytes need the offset's ninth bit, which
+        // only the vesa adapter has; every other mode leaves it 0.
         r.crtc.data[0x13] = uint8_t(pitch / 8);
+        r.offset_high = uint8_t(pitch / 8 >> 8);
     }
     r.attr_index = 0x20;
     r.attr_data_next = false;
@@ -190,17 +194,27 @@ void SetStandard(const Mode &m, bool keep) {
     SetMode(m, m.kind == Kind::Text ? 0 : m.width, keep);
 }
 
+// The value the BIOS reports in place of the real one, when it is told to.
+uint16_t Reported(int32_t reported, uint16_t real) {
+    return reported < 0 ? real : uint16_t(reported);
+}
+
+// 4F01h fails for every mode on a vesa adapter told to.
+bool ModeInfoFails() {
+    return g.chip == Chip::Vesa && g.vesa.mode_info_fails;
+}
+
 void FillModeInfo(const Mode &m, uint8_t *block) {
     const VbeLayout l = Layout(m);
     std::memset(block, 0, 256);
     PutLE16(block + 0x00, 0x001B);             // supported, extended information, colour, graphics
     block[0x02] = l.two_windows ? 0x05 : 0x07; // window A: exists, (readable,) writable
     block[0x03] = l.two_windows ? 0x03 : 0x00; // window B: exists, readable
-    PutLE16(block + 0x04, l.granularity_kb);
+    PutLE16(block + 0x04, Reported(g.vesa.reported_granularity_kb, l.granularity_kb));
     PutLE16(block + 0x06, 64);
     PutLE16(block + 0x08, 0xA000);
     PutLE16(block + 0x0A, l.two_windows ? 0xA000 : 0x0000);
-    PutLE16(block + 0x10, l.bytes_per_line);
+    PutLE16(block + 0x10, Reported(g.vesa.reported_bytes_per_line, l.bytes_per_line));
     PutLE16(block + 0x12, m.width);
     PutLE16(block + 0x14, m.height);
     block[0x16] = 8; // character cell
@@ -217,7 +231,7 @@ void FillModeInfo(const Mode &m, uint8_t *block) {
 HW_INT10_RESULT Vesa(uint16_t ax, uint16_t bx, uint16_t dx) {
     switch (ax) {
     case 0x4F01:
-        return HW_INT10_RESULT{VbeMode(bx) ? kVbeOk : kVbeFailed, bx};
+        return HW_INT10_RESULT{VbeMode(bx) && !ModeInfoFails() ? kVbeOk : kVbeFailed, bx};
     case 0x4F02: {
         const Mode *m = VbeMode(bx & 0x7FFF);
         if (m == nullptr) {
@@ -262,9 +276,20 @@ const std::array<std::array<uint8_t, 3>, 256> &DefaultPalette() {
 
 using namespace sim_internal;
 
+namespace {
+
+// The call record follows the port trace's switch.
+void RecordCall(const SimInt10Call &call) {
+    if (g.tracing) {
+        g.int10.push_back(call);
+    }
+}
+
+} // namespace
+
 HW_INT10_RESULT hw_int10(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
     Ready();
-    g.int10.push_back(SimInt10Call{ax, bx, cx, dx});
+    RecordCall(SimInt10Call{ax, bx, cx, dx});
     const uint8_t ah = uint8_t(ax >> 8), al = uint8_t(ax);
     if (ah == 0x00) {
         if (const Mode *m = StandardMode(al & 0x7F)) {
@@ -294,12 +319,12 @@ HW_INT10_RESULT hw_int10(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
 
 uint16_t hw_vbe_mode_info(uint16_t mode, uint8_t *buffer) {
     Ready();
-    g.int10.push_back(SimInt10Call{0x4F01, 0, mode, 0});
+    RecordCall(SimInt10Call{0x4F01, 0, mode, 0});
     if (!Vbe()) {
         return 0x4F01;
     }
     const Mode *m = VbeMode(mode);
-    if (m == nullptr) {
+    if (m == nullptr || ModeInfoFails()) {
         return kVbeFailed;
     }
     FillModeInfo(*m, buffer);

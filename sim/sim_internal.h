@@ -65,6 +65,7 @@ struct Registers {
     uint8_t port_46e8 = 0;                // Chips and Technologies set-up control
     uint8_t port_103 = 0;                 // Chips and Technologies extension enable
     std::array<uint16_t, 2> vbe_window{}; // VESA windows A and B, in granularity units
+    uint8_t offset_high = 0;              // VESA: CRTC offset bits 8 and up, BIOS-only
 };
 
 struct State {

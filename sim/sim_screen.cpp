@@ -14,8 +14,8 @@ using namespace sim_internal;
 // CR07 bit 1, bit 9 in CR07 bit 6) plus 1 lines, halved by double scan
 // (CR09 bit 7) and divided by the lines per row (CR09 bits 0-4, plus 1).
 // Addresses count in dwords (CR14 bit 6), words (CR17 bit 6 clear) or
-// bytes: the offset register CR13 counts two address units per row, the
-// start address CR0C:CR0D one.
+// bytes: the offset (CR13, with the vesa adapter's bits 8 and up above it)
+// counts two address units per row, the start address CR0C:CR0D one.
 SimScreen SimScreenGeometry() {
     Ready();
     const Registers &r = g.regs;
@@ -34,7 +34,7 @@ SimScreen SimScreenGeometry() {
     }
     s.height /= (cr[0x09] & 0x1F) + 1;
     const uint32_t unit = (cr[0x14] & 0x40) ? 4 : (cr[0x17] & 0x40) ? 1 : 2;
-    s.pitch = cr[0x13] * 2 * unit;
+    s.pitch = (uint32_t(r.offset_high) << 8 | cr[0x13]) * 2 * unit;
     s.start = uint32_t(cr[0x0C] << 8 | cr[0x0D]) * unit;
     return s;
 }

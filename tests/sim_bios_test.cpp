@@ -405,9 +405,19 @@ TEST(SimVbe, ResetVesaValidatesTheLayout) {
         bool ok;
     };
     const Case cases[] = {
-        {{64, 0, false}, true},    {{4, 0, true}, true},       {{16, 1024, false}, true},
-        {{64, 2040, false}, true}, {{0, 0, false}, false},     {{68, 0, false}, false},
-        {{6, 0, false}, false},    {{16, 1020, false}, false}, {{16, 2048, false}, false},
+        {{64, 0, false}, true},
+        {{4, 0, true}, true},
+        {{16, 1024, false}, true},
+        {{64, 2048, false}, true},
+        {{64, 0, false, 0, 320, true}, true},
+        {{64, 0, false, 128, 0xFFFF}, true},
+        {{0, 0, false}, false},
+        {{68, 0, false}, false},
+        {{6, 0, false}, false},
+        {{16, 1020, false}, false},
+        {{16, 2056, false}, false},
+        {{64, 0, false, -2}, false},
+        {{64, 0, false, -1, 0x10000}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -416,6 +426,125 @@ TEST(SimVbe, ResetVesaValidatesTheLayout) {
         EXPECT_EQ(SimResetVesa(c.config), c.ok);
         // A refused layout leaves the adapter as it was.
         EXPECT_EQ(hw_int10(0x4F03, 0, 0, 0).ax, c.ok ? 0x004F : 0x4F03);
+    }
+}
+
+// Window A and window B move separately, each by its own 4F05h call, and
+// reach all of video memory, also above 1 MB, at every granularity.
+TEST(SimVbe, WindowsMoveSeparatelyOverAllOfVideoMemory) {
+    struct Case {
+        uint16_t granularity_kb;
+        uint16_t a, b; // window positions in granularity units
+        const char *after_a, *after_b;
+    };
+    const Case cases[] = {
+        {64, 3, 31, "write 30000 38000 read 00000 08000", "write 30000 38000 read 1F0000 1F8000"},
+        {16, 70, 5, "write 118000 120000 read 00000 08000", "write 118000 120000 read 14000 1C000"},
+        {4, 0x1F0, 0x101, "write 1F0000 1F8000 read 00000 08000",
+         "write 1F0000 1F8000 read 101000 109000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.granularity_kb);
+        ASSERT_TRUE(SimResetVesa({c.granularity_kb, 0, true}));
+        ASSERT_EQ(hw_int10(0x4F02, 0x0105, 0, 0).ax, 0x004F);
+        uint8_t *video = SimVideo();
+        const uint32_t unit = uint32_t(c.granularity_kb) * 1024;
+        ASSERT_EQ(hw_int10(0x4F05, 0x0000, 0, c.a).ax, 0x004F);
+        EXPECT_EQ(Describe(SimWindow()), c.after_a);
+        ASSERT_EQ(hw_int10(0x4F05, 0x0001, 0, c.b).ax, 0x004F);
+        EXPECT_EQ(Describe(SimWindow()), c.after_b);
+        // Writes land at window A's position, reads come from window B's.
+        hw_window()[kSimWindowBytes - 1] = 0xA1;
+        EXPECT_EQ(video[c.a * unit + kSimWindowBytes - 1], 0xA1);
+        video[c.b * unit + 0x10] = 0xB2;
+        SimWindowShowsReads(true);
+        EXPECT_EQ(hw_window()[0x10], 0xB2);
+        SimWindowShowsReads(false);
+        // Moving A again leaves B where it is.
+        ASSERT_EQ(hw_int10(0x4F05, 0x0000, 0, 0).ax, 0x004F);
+        EXPECT_EQ(SimWindow().read_base[0], c.b * unit);
+    }
+    // Positions past the end wrap, like missing address lines.
+    ASSERT_TRUE(SimResetVesa({64, 0, false}));
+    hw_int10(0x4F05, 0x0000, 0, 32 + 2);
+    EXPECT_EQ(SimBank(), 2u);
+}
+
+// Each VBE mode shows width x height pixels from rows pitch bytes apart,
+// where the pitch is the configured line length or the mode's width,
+// whichever is larger, up to 2048 bytes.
+TEST(SimVbe, ModesShowTheirRowsAtTheLineLength) {
+    struct Mode {
+        uint16_t number;
+        int32_t width, height;
+    };
+    const Mode modes[] = {
+        {0x100, 640, 400}, {0x101, 640, 480}, {0x103, 800, 600}, {0x105, 1024, 768}};
+    uint8_t *video = SimVideo();
+    for (const Mode &m : modes) {
+        for (uint16_t line : {uint16_t(0), uint16_t(1024), uint16_t(2048)}) {
+            SCOPED_TRACE(testing::Message()
+                         << std::hex << m.number << std::dec << ", line " << line);
+            ASSERT_TRUE(SimResetVesa({16, line, false}));
+            ASSERT_EQ(hw_int10(0x4F02, m.number, 0, 0).ax, 0x004F);
+            const uint32_t pitch = std::max<uint32_t>(line, uint32_t(m.width));
+            uint8_t info[256];
+            ASSERT_EQ(hw_vbe_mode_info(m.number, info), 0x004F);
+            EXPECT_EQ(GetLE16(info + 0x10), pitch);
+            EXPECT_EQ(Describe(SimScreenGeometry()), Describe(Graphics(m.width, m.height, pitch)));
+            uint32_t seed = pitch;
+            for (uint32_t i = 0; i < kSimVideoBytes; i++) {
+                video[i] = uint8_t(XorShift32(seed));
+            }
+            std::vector<uint8_t> shown;
+            ASSERT_TRUE(SimScreenIndices(shown));
+            ASSERT_EQ(shown.size(), size_t(m.width) * size_t(m.height));
+            int bad_rows = 0;
+            for (int32_t y = 0; y < m.height; y++) {
+                bad_rows += std::memcmp(shown.data() + size_t(y) * size_t(m.width),
+                                        video + size_t(y) * pitch, size_t(m.width)) != 0;
+            }
+            EXPECT_EQ(bad_rows, 0);
+        }
+    }
+}
+
+// The reported_* fields and mode_info_fails change only what 4F01h says:
+// the window still moves by the real granularity and the mode still lays
+// its rows out at the real line length.
+TEST(SimVbe, MisreportedModeInfoLeavesTheAdapterAsItIs) {
+    struct Case {
+        const char *what;
+        SimVesaConfig config;
+        uint16_t mode;
+        uint16_t status;                // of both 4F01h paths
+        uint16_t granularity, line;     // as reported
+        uint32_t real_unit, real_pitch; // as the adapter does it
+    };
+    const Case cases[] = {
+        {"granularity 0", {16, 0, false, 0}, 0x105, 0x004F, 0, 1024, 16 * 1024, 1024},
+        {"granularity 128", {64, 0, false, 128}, 0x101, 0x004F, 128, 640, 64 * 1024, 640},
+        {"short line", {4, 0, false, -1, 320}, 0x101, 0x004F, 4, 320, 4 * 1024, 640},
+        {"long line", {64, 0, false, -1, 2048}, 0x100, 0x004F, 64, 2048, 64 * 1024, 640},
+        {"failing", {16, 1024, false, -1, -1, true}, 0x101, 0x014F, 0, 0, 16 * 1024, 1024},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(SimResetVesa(c.config));
+        uint8_t info[256];
+        std::memset(info, 0xEE, sizeof info);
+        EXPECT_EQ(hw_vbe_mode_info(c.mode, info), c.status);
+        EXPECT_EQ(hw_int10(0x4F01, c.mode, 0, 0).ax, c.status);
+        if (c.status == 0x004F) {
+            EXPECT_EQ(GetLE16(info + 0x04), c.granularity);
+            EXPECT_EQ(GetLE16(info + 0x10), c.line);
+        } else {
+            EXPECT_EQ(std::count(info, info + sizeof info, 0xEE), 256); // left alone
+        }
+        ASSERT_EQ(hw_int10(0x4F02, c.mode, 0, 0).ax, 0x004F);
+        EXPECT_EQ(SimScreenGeometry().pitch, c.real_pitch);
+        ASSERT_EQ(hw_int10(0x4F05, 0x0000, 0, 3).ax, 0x004F);
+        EXPECT_EQ(SimWindow().write_base[0], 3 * c.real_unit);
     }
 }
 

@@ -321,7 +321,7 @@ TEST_F(Sim, TraceRecordsEachAccessAsMade) {
     EXPECT_TRUE(SimTrace().empty());
 }
 
-TEST_F(Sim, TracingSwitchesOffWithoutStoppingClockOrHook) {
+TEST_F(Sim, TracingSwitchesOffWithoutStoppingClockHookOrBios) {
     SimSetTracing(false);
     int runs = 0;
     SimArmHook(2, [&] { runs++; });
@@ -331,9 +331,17 @@ TEST_F(Sim, TracingSwitchesOffWithoutStoppingClockOrHook) {
     EXPECT_TRUE(SimTrace().empty());
     EXPECT_EQ(SimClock(), 3u);
     EXPECT_EQ(runs, 1);
+    // BIOS calls are serviced but not recorded either.
+    uint8_t info[256];
+    hw_vbe_mode_info(0x101, info);
+    hw_int10(0x0013, 0, 0, 0);
+    EXPECT_EQ(SimBiosMode(), 0x13);
+    EXPECT_TRUE(SimInt10Calls().empty());
     SimSetTracing(true);
     hw_in8(0x3CC);
     EXPECT_EQ(SimTrace().size(), 1u);
+    hw_int10(0x0003, 0, 0, 0);
+    EXPECT_EQ(SimInt10Calls(), (std::vector<SimInt10Call>{{0x0003, 0, 0, 0}}));
     // A reset turns it on again.
     SimSetTracing(false);
     ASSERT_TRUE(SimReset("vga"));
