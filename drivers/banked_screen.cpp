@@ -409,15 +409,28 @@ void refresh_stencilled(uint8_t *window, const SOURCE &src, int32_t x0, int32_t 
             sum += *run & 0x7F;
         }
         uint32_t left = uint32_t(sum - src.px0);
-        uint32_t done = 0; // source columns covered so far
+        uint32_t done = 0;    // source columns covered so far
+        uint32_t pending = 0; // copy columns just before done, not moved yet
+        auto move = [&] {
+            if (pending == 0) {
+                return;
+            }
+            const uint32_t from = done - pending;
+            if (shadow != nullptr) {
+                row_write_shadowed(window, y, x0 + int32_t(from), pending, row + from,
+                                   shadow + from);
+            } else {
+                row_write(window, y, x0 + int32_t(from), pending, row + from);
+            }
+            pending = 0;
+        };
+        // Copy runs that follow one another are moved as one.
         while (true) {
             const uint32_t n = std::min(left, w - done);
-            if ((*run & 0x80) && n > 0) {
-                if (shadow != nullptr) {
-                    row_write_shadowed(window, y, x0 + int32_t(done), n, row + done, shadow + done);
-                } else {
-                    row_write(window, y, x0 + int32_t(done), n, row + done);
-                }
+            if (*run & 0x80) {
+                pending += n;
+            } else if (n > 0) {
+                move();
             }
             done += n;
             if (done == w) {
@@ -426,6 +439,7 @@ void refresh_stencilled(uint8_t *window, const SOURCE &src, int32_t x0, int32_t 
             run++;
             left = *run & 0x7F;
         }
+        move();
     }
 }
 
