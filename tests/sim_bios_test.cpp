@@ -275,27 +275,29 @@ TEST(SimBios, ModesAProfileLacksChangeNothing) {
     }
 }
 
+// The VBE modes of the vesa profile.
+struct VbeMode {
+    uint16_t number;
+    int32_t width, height;
+};
+constexpr VbeMode kVbeModes[] = {
+    {0x100, 640, 400}, {0x101, 640, 480}, {0x103, 800, 600}, {0x105, 1024, 768}};
+
 TEST(SimVbe, ModeSetsAndCurrentMode) {
-    struct Case {
-        uint16_t mode;
-        int32_t width, height;
-    };
-    const Case cases[] = {
-        {0x100, 640, 400}, {0x101, 640, 480}, {0x103, 800, 600}, {0x105, 1024, 768}};
     ASSERT_TRUE(SimReset("vesa"));
     EXPECT_EQ(hw_int10(0x4F03, 0, 0, 0).ax, 0x004F);
     EXPECT_EQ(hw_int10(0x4F03, 0, 0, 0).bx, 0x0003);
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.mode);
+    for (const VbeMode &c : kVbeModes) {
+        SCOPED_TRACE(c.number);
         for (bool keep : {false, true}) {
             Scribble();
             hw_int10(0x4F05, 0x0000, 0, 3);
             const HW_INT10_RESULT r =
-                hw_int10(0x4F02, uint16_t(c.mode | (keep ? 0x8000 : 0)), 0, 0);
+                hw_int10(0x4F02, uint16_t(c.number | (keep ? 0x8000 : 0)), 0, 0);
             EXPECT_EQ(r.ax, 0x004F);
             EXPECT_EQ(keep ? Scribbled() : Cleared(), true);
             EXPECT_EQ(SimBank(), 0u);
-            EXPECT_EQ(hw_int10(0x4F03, 0, 0, 0).bx, c.mode);
+            EXPECT_EQ(hw_int10(0x4F03, 0, 0, 0).bx, c.number);
             EXPECT_EQ(Describe(SimScreenGeometry()),
                       Describe(Graphics(c.width, c.height, uint32_t(c.width))));
         }
@@ -474,14 +476,8 @@ TEST(SimVbe, WindowsMoveSeparatelyOverAllOfVideoMemory) {
 // where the pitch is the configured line length or the mode's width,
 // whichever is larger, up to 2048 bytes.
 TEST(SimVbe, ModesShowTheirRowsAtTheLineLength) {
-    struct Mode {
-        uint16_t number;
-        int32_t width, height;
-    };
-    const Mode modes[] = {
-        {0x100, 640, 400}, {0x101, 640, 480}, {0x103, 800, 600}, {0x105, 1024, 768}};
     uint8_t *video = SimVideo();
-    for (const Mode &m : modes) {
+    for (const VbeMode &m : kVbeModes) {
         for (uint16_t line : {uint16_t(0), uint16_t(1024), uint16_t(2048)}) {
             SCOPED_TRACE(testing::Message()
                          << std::hex << m.number << std::dec << ", line " << line);
