@@ -49,6 +49,7 @@ void ResetAdapter(Chip chip) {
     g.clock = 0;
     g.irq = true;
     g.hook_countdown = 0;
+    g.hook_counts_bios = false;
     g.hook_pending = false;
     g.hook = nullptr;
     g.frozen = false;
@@ -272,7 +273,7 @@ void Record(const SimAccess &access) {
 // Bookkeeping after every port access: trace and the hook countdown.
 void Accessed(uint16_t port, uint16_t value, SimDir dir, uint8_t width) {
     Record(SimAccess{port, value, dir, width});
-    if (g.hook && g.hook_countdown > 0 && --g.hook_countdown == 0) {
+    if (g.hook && !g.hook_counts_bios && g.hook_countdown > 0 && --g.hook_countdown == 0) {
         g.hook_pending = true;
     }
     if (g.hook_pending && g.irq) {
@@ -436,12 +437,38 @@ bool SimIrqEnabled() {
     return g.irq;
 }
 
-void SimArmHook(uint32_t n, std::function<void()> hook) {
+namespace {
+
+void ArmHook(uint32_t n, std::function<void()> hook, bool counts_bios) {
     Ready();
     g.hook_pending = false;
     g.hook_countdown = hook ? (n == 0 ? 1 : n) : 0;
+    g.hook_counts_bios = counts_bios;
     g.hook = std::move(hook);
 }
+
+} // namespace
+
+void SimArmHook(uint32_t n, std::function<void()> hook) {
+    ArmHook(n, std::move(hook), false);
+}
+
+void SimArmBiosHook(uint32_t n, std::function<void()> hook) {
+    ArmHook(n, std::move(hook), true);
+}
+
+namespace sim_internal {
+
+void BiosCalled() {
+    if (g.hook && g.hook_counts_bios && g.hook_countdown > 0 && --g.hook_countdown == 0) {
+        g.hook_pending = true;
+    }
+    if (g.hook_pending && g.irq) {
+        RunHook();
+    }
+}
+
+} // namespace sim_internal
 
 void SimPhysWrite(uint32_t address, const uint8_t *data, size_t size) {
     Ready();

@@ -197,6 +197,12 @@ bool SimIrqEnabled();
 // interrupts disabled. Arming again replaces an earlier hook; an empty
 // function disarms.
 void SimArmHook(uint32_t n, std::function<void()> hook);
+// As SimArmHook, counting BIOS calls (hw_int10 and hw_vbe_mode_info)
+// instead of port accesses: the hook is due once the n-th call has been
+// serviced. For drivers that move their banks through the BIOS and make no
+// port access while they draw: a bank call made with interrupts disabled
+// lets the hook run where they are enabled again.
+void SimArmBiosHook(uint32_t n, std::function<void()> hook);
 
 // Calls of the video BIOS made through hw_int10 and hw_vbe_mode_info (the
 // latter recorded as AX = 4F01h, CX = mode), in order, recorded only while

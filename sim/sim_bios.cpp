@@ -285,11 +285,8 @@ void RecordCall(const SimInt10Call &call) {
     }
 }
 
-} // namespace
-
-HW_INT10_RESULT hw_int10(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
-    Ready();
-    RecordCall(SimInt10Call{ax, bx, cx, dx});
+// The BIOS services of interrupt 10h.
+HW_INT10_RESULT Int10(uint16_t ax, uint16_t bx, uint16_t dx) {
     const uint8_t ah = uint8_t(ax >> 8), al = uint8_t(ax);
     if (ah == 0x00) {
         if (const Mode *m = StandardMode(al & 0x7F)) {
@@ -317,9 +314,8 @@ HW_INT10_RESULT hw_int10(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
     return HW_INT10_RESULT{ax, bx};
 }
 
-uint16_t hw_vbe_mode_info(uint16_t mode, uint8_t *buffer) {
-    Ready();
-    RecordCall(SimInt10Call{0x4F01, 0, mode, 0});
+// Function 4F01h into buffer.
+uint16_t ModeInfo(uint16_t mode, uint8_t *buffer) {
     if (!Vbe()) {
         return 0x4F01;
     }
@@ -329,6 +325,24 @@ uint16_t hw_vbe_mode_info(uint16_t mode, uint8_t *buffer) {
     }
     FillModeInfo(*m, buffer);
     return kVbeOk;
+}
+
+} // namespace
+
+HW_INT10_RESULT hw_int10(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
+    Ready();
+    RecordCall(SimInt10Call{ax, bx, cx, dx});
+    const HW_INT10_RESULT result = Int10(ax, bx, dx);
+    BiosCalled();
+    return result;
+}
+
+uint16_t hw_vbe_mode_info(uint16_t mode, uint8_t *buffer) {
+    Ready();
+    RecordCall(SimInt10Call{0x4F01, 0, mode, 0});
+    const uint16_t status = ModeInfo(mode, buffer);
+    BiosCalled();
+    return status;
 }
 
 const std::vector<SimInt10Call> &SimInt10Calls() {

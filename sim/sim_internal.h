@@ -94,6 +94,7 @@ struct State {
     uint64_t clock = 0;
     bool irq = true;
     uint32_t hook_countdown = 0;
+    bool hook_counts_bios = false; // the countdown counts BIOS calls, not port accesses
     bool hook_pending = false;
     std::function<void()> hook;
 };
@@ -102,6 +103,9 @@ extern State g;
 
 // Creates video memory and the window on first use of the adapter.
 void Ready();
+// Bookkeeping after every serviced BIOS call: the countdown of a hook that
+// counts BIOS calls.
+void BiosCalled();
 
 // sim_window.cpp
 void CreateMemory();

@@ -783,6 +783,74 @@ TEST_P(Vesa, StencilCopiesOnlyItsCopyRuns) {
     }
 }
 
+// No bank call names bank FFFFh, the value that means none is selected.
+void ExpectNoCallForNoBank(size_t mark) {
+    const std::vector<SimInt10Call> &calls = SimInt10Calls();
+    for (size_t i = mark; i < calls.size(); i++) {
+        EXPECT_FALSE(calls[i].ax == 0x4F05 && calls[i].dx == 0xFFFF) << "call " << i - mark;
+    }
+}
+
+// A call made from an interrupt while a refresh or a read runs; the
+// interrupt comes right after the interrupted call has moved its window to
+// its second bank. A refresh leaves the read side unknown, so a nested read
+// that ends only makes the refresh forget the read side again (no call for
+// bank FFFFh) and puts window A back where the refresh had it; a nested
+// refresh inside a read puts both windows back.
+TEST_P(Vesa, NestedCallRestoresTheInterruptedBanks) {
+    const int32_t w = c.width, h = c.height;
+    TestWindow before(w, h), a(w, h), b(100, 10);
+    FillPixels(before, 51);
+    FillPixels(a, 52);
+    FillPixels(b, 53);
+    RAS_window_refresh(&before.window, 0, 0, w - 1, h - 1);
+
+    // Reads nested in a refresh: the top rows are the refresh's already, the
+    // bottom rows not yet.
+    TestWindow top(100, 10), bottom(100, 10);
+    bool ran = false;
+    RAS_bank_reset();
+    size_t mark = SimInt10Calls().size();
+    SimArmBiosHook(2, [&] {
+        ran = true;
+        ReadBack(&top.window, 0, 0, 99, 9);
+        ReadBack(&bottom.window, 0, h - 10, 99, h - 1);
+    });
+    RAS_window_refresh(&a.window, 0, 0, w - 1, h - 1);
+    ASSERT_TRUE(ran);
+    ExpectNoCallForNoBank(mark);
+    Bytes expected = Video();
+    ShowInto(c, expected, a.pixels.get(), w, w, h, 0, 0, w - 1, h - 1);
+    ExpectVideo(c, expected);
+    for (int32_t y = 0; y < 10; y++) {
+        for (int32_t x = 0; x < 100; x++) {
+            ASSERT_EQ(top.at(x, y), a.at(x, y)) << x << ", " << y;
+            ASSERT_EQ(bottom.at(x, y), before.at(x, h - 10 + y)) << x << ", " << y;
+        }
+    }
+    // The read side that was forgotten is programmed by the next read.
+    TestWindow back(w, h);
+    ReadBack(&back.window, 0, 0, w - 1, h - 1);
+    EXPECT_EQ(back.Snapshot(), a.Snapshot());
+
+    // A refresh nested in a read, over rows the read has passed already.
+    ran = false;
+    RAS_bank_reset();
+    mark = SimInt10Calls().size();
+    SimArmBiosHook(4, [&] {
+        ran = true;
+        SimWindowShowsReads(false);
+        RAS_window_refresh(&b.window, 0, 0, 99, 9);
+        SimWindowShowsReads(true);
+    });
+    ReadBack(&back.window, 0, 0, w - 1, h - 1);
+    ASSERT_TRUE(ran);
+    ExpectNoCallForNoBank(mark);
+    EXPECT_EQ(back.Snapshot(), a.Snapshot());
+    ShowInto(c, expected, b.pixels.get(), 100, 100, 10, 0, 0, 99, 9);
+    ExpectVideo(c, expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, Vesa, ::testing::ValuesIn(Layouts()), CaseName);
 
 TEST_P(VesaModule, DescribesItsMode) {
