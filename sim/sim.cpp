@@ -29,8 +29,9 @@ namespace {
 
 using namespace sim_internal;
 
-void ResetAdapter(Chip chip) {
-    g.chip = chip;
+void ResetAdapter(const Profile &profile) {
+    g.profile = &profile;
+    g.chip = profile.chip;
     g.regs = Registers{};
     // Colour addressing (CRTC at 0x3D4, input status 1 at 0x3DA), RAM on.
     g.regs.misc = 0x63;
@@ -360,8 +361,8 @@ uint32_t hw_phys_read(uint32_t address, uint32_t size) {
 }
 
 bool SimReset(const char *profile) {
-    Chip chip;
-    if (profile == nullptr || !FindProfile(profile, chip)) {
+    const Profile *p = profile == nullptr ? nullptr : FindProfile(profile);
+    if (p == nullptr) {
         return false;
     }
     if (!g.ready) {
@@ -369,7 +370,7 @@ bool SimReset(const char *profile) {
         g.ready = true;
     }
     g.vesa = SimVesaConfig{};
-    ResetAdapter(chip);
+    ResetAdapter(*p);
     return true;
 }
 
@@ -394,7 +395,7 @@ bool SimResetVesa(const SimVesaConfig &config) {
         g.ready = true;
     }
     g.vesa = config;
-    ResetAdapter(Chip::Vesa);
+    ResetAdapter(*FindProfile("vesa"));
     return true;
 }
 

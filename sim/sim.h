@@ -55,6 +55,40 @@ constexpr uint64_t kSimHBlankTicks = 2;
 // Each chipset profile decodes its bank register as that chip does, offers
 // its BIOS modes and answers the chipset signature tests as that chip would.
 //
+// Chips that only answer the signature tests: a plain VGA (no bank
+// register, BIOS modes 03h and 13h) plus what identifies them:
+//   "s3-81", "s3-82", "s3-90", "s3-a0"
+//                   S3: CR38 reads back as written; while it holds 48h,
+//                   CR30 reads the chip ID 81h, 82h, 90h or A0h, otherwise
+//                   FFh as a register that is not there; CR30 takes no
+//                   writes.
+//   "ati"           ATI: the ROM text "761295520" at 0xC0031.
+//   "trident-1"     Trident: "TRIDENT" at 0xC0100; SR0B reads the version
+//                   01h and takes no writes.
+//   "trident-2"     Trident: "Trident" at 0xC0100; SR0B reads 02h. SR0E
+//                   holds what is written with bit 1 inverted and reads back
+//                   what it holds (02h after power-on, as 00h written).
+//   "trident-late"  as trident-2 with the text only at 0xC0258 (ROM offset
+//                   600), beyond the first 512 bytes.
+//   "oak-01", "oak-80"
+//                   later Oak: port 0x3DE reads (index AND 1Fh) OR 40h, so
+//                   1Ah reads back as 5Ah; register 0Dh (0x3DF) reads 00h or
+//                   80h and takes no writes.
+//   "v7-zero"       a Video Seven BIOS: 6F00h answers BX = 5637h, 6F07h
+//                   BX = 0; no 6F05h mode and no SR06 extensions.
+//   "paradise-sr12", "paradise-sr10", "paradise-none"
+//                   Paradise kinds with the ROM text "VGA=" at 0xC007D and
+//                   the locks of paradise (GR0F keeps bits 0-2; SR06 = 48h
+//                   opens SR12 and SR10), but no CR2B and no bank registers.
+//                   paradise-sr12: SR12 bit 6 stuck at 0, no SR10.
+//                   paradise-sr10: SR12 and SR10 take every write.
+//                   paradise-none: SR12 takes every write, no SR10.
+//   "sr07"          SR07 reads bits 5-7 as 001 whatever is written; bits 0-4
+//                   take writes (20h after power-on).
+//   "vesa-101"      as vesa with its default layout, modes 101h, 103h and
+//                   105h (no 100h).
+//   "vesa-nomodes"  as vesa-101 with modes 103h and 105h only.
+//
 // Bank registers (window offsets in video memory; 64 KB units unless said):
 //   tseng, port3cd  port 0x3CD: low nibble write segment, high nibble read
 //                   segment. Tseng key: 03h to 0x3BF, then A0h to 0x3D8
@@ -216,7 +250,8 @@ void SimArmBiosHook(uint32_t n, std::function<void()> hook);
 // Modes: 03h (text) and 13h (320 x 200) on every profile; 5Fh 640 x 480 on
 // cirrus; 640 x 400 as 60h on ahead, 61h on oak, 78h on chips, 5Eh on
 // paradise, 6F05h BL = 66h on headland (bit 7 of BL keeps memory); VBE
-// 100h, 101h, 103h, 105h on vesa and 101h on port3cd. A mode set programs
+// 100h, 101h, 103h, 105h on vesa, 101h, 103h, 105h on vesa-101, 103h and
+// 105h on vesa-nomodes, and 101h on port3cd. A mode set programs
 // the mode's standard registers (Misc 63h, 62h with SimBiosMonoAddressing;
 // CR11 = 8Eh so CR00-CR07 are protected; SR01 bit 5 clear), resets the
 // attribute flip-flop, loads the standard VGA default palette (16 EGA
@@ -228,7 +263,7 @@ void SimArmBiosHook(uint32_t n, std::function<void()> hook);
 // writes the registers itself: nothing of it appears in the trace, the
 // clock or the hook.
 //
-// VBE (vesa, port3cd): 4F03h gives BX = the current mode; 4F02h BX = mode
+// VBE (vesa, vesa-101, vesa-nomodes, port3cd): 4F03h gives BX = the current mode; 4F02h BX = mode
 // (bit 15 keeps memory, bit 14 fails) answers 004Fh or 014Fh; 4F05h BH = 0
 // sets window BL to DX granularity units, BH = 1 gets it (DX is not
 // returned: hw_int10 gives AX and BX only); 014Fh for window B on a

@@ -1,6 +1,6 @@
 // sim_bios.cpp - the simulated video BIOS: standard mode sets, the Video
-// Seven extension functions of the Headland profiles and the VESA BIOS
-// Extensions of the vesa and port3cd profiles.
+// Seven extension functions of the Headland and v7-zero profiles and the
+// VESA BIOS Extensions of the vesa profiles and port3cd.
 //
 // A mode set writes the registers directly, as the BIOS's own code would:
 // those writes are not port accesses, so they are not traced and do not
@@ -67,11 +67,16 @@ constexpr Mode kChipModes[] = {
 };
 // The Video Seven BIOS sets its 640 x 400 mode through function 6F05h.
 constexpr Mode kVideo7Mode66 = {0x66, Kind::Packed, 640, 400, kCrtc640x400};
-constexpr Mode kVbeModes[] = {
-    {0x100, Kind::Packed, 640, 400, kCrtc640x400},
-    {0x101, Kind::Packed, 640, 480, kCrtc640x480},
-    {0x103, Kind::Packed, 800, 600, kCrtc800x600},
-    {0x105, Kind::Packed, 1024, 768, kCrtc1024x768},
+// Each VESA mode with its bit in the profile's list of offered modes.
+struct VbeOffer {
+    uint8_t bit;
+    Mode mode;
+};
+constexpr VbeOffer kVbeModes[] = {
+    {kVbe100, {0x100, Kind::Packed, 640, 400, kCrtc640x400}},
+    {kVbe101, {0x101, Kind::Packed, 640, 480, kCrtc640x480}},
+    {kVbe103, {0x103, Kind::Packed, 800, 600, kCrtc800x600}},
+    {kVbe105, {0x105, Kind::Packed, 1024, 768, kCrtc1024x768}},
 };
 
 uint16_t ChipMode() {
@@ -114,9 +119,9 @@ bool Vbe() {
 }
 
 const Mode *VbeMode(uint16_t n) {
-    for (const Mode &m : kVbeModes) {
-        if (m.number == n && (g.chip == Chip::Vesa || n == 0x101)) {
-            return &m;
+    for (const VbeOffer &o : kVbeModes) {
+        if (o.mode.number == n && (g.profile->vbe_modes & o.bit)) {
+            return &o.mode;
         }
     }
     return nullptr;
@@ -294,14 +299,15 @@ HW_INT10_RESULT Int10(uint16_t ax, uint16_t bx, uint16_t dx) {
         }
         return HW_INT10_RESULT{ax, bx};
     }
-    const bool video7 = g.chip == Chip::Headland1 || g.chip == Chip::Headland2;
+    const bool headland = g.chip == Chip::Headland1 || g.chip == Chip::Headland2;
+    const bool video7 = headland || g.chip == Chip::Video7;
     if (video7 && ax == 0x6F00) {
         return HW_INT10_RESULT{ax, 0x5637}; // "V7"
     }
     if (video7 && ax == 0x6F07) {
-        return HW_INT10_RESULT{ax, uint16_t(g.chip == Chip::Headland1 ? 0x0070 : 0x0065)};
+        return HW_INT10_RESULT{ax, g.profile->id}; // the chip's kind
     }
-    if (video7 && ax == 0x6F05) {
+    if (headland && ax == 0x6F05) {
         const uint8_t bl = uint8_t(bx);
         if ((bl & 0x7F) == 0x66) {
             SetStandard(kVideo7Mode66, (bl & 0x80) != 0);

@@ -35,6 +35,34 @@ enum class Chip : uint8_t {
     Tseng,
     Paradise,
     Vesa,
+    // Chips that only answer the chipset signature tests: a plain VGA
+    // with no bank register and no modes of their own, plus what
+    // identifies them.
+    S3,
+    Ati,
+    Trident,
+    OakLater,
+    Video7,
+    ParadiseSr12,
+    ParadiseSr10,
+    ParadiseNone,
+    Sr07,
+};
+
+// VESA modes a BIOS offers, as bits of Profile::vbe_modes.
+constexpr uint8_t kVbe100 = 0x01, kVbe101 = 0x02, kVbe103 = 0x04, kVbe105 = 0x08;
+
+// A named profile: its chip and what tells it from others of that chip.
+struct Profile {
+    const char *name;
+    Chip chip;
+    // The chip's identification: the S3 chip ID in CR30, the Trident
+    // version in SR0B, the later Oak's register 0Dh, the BX that the
+    // Video Seven BIOS answers to function 6F07h.
+    uint16_t id = 0;
+    uint8_t vbe_modes = 0;          // the VESA BIOS's modes (vesa and port3cd only)
+    uint16_t rom_offset = 0;        // where rom_text sits in the video BIOS
+    const char *rom_text = nullptr; // signature text in the ROM, or none
 };
 
 // An index port with up to 256 data registers behind it. The storage covers
@@ -71,9 +99,10 @@ struct Registers {
 struct State {
     bool ready = false;
     int fd = -1;
-    uint8_t *window = nullptr; // the fixed 64 KB window at "physical 0xA0000"
-    uint8_t *video = nullptr;  // all of video memory
-    Chip chip = Chip::Vga;
+    uint8_t *window = nullptr;        // the fixed 64 KB window at "physical 0xA0000"
+    uint8_t *video = nullptr;         // all of video memory
+    const Profile *profile = nullptr; // set by every reset, before any other use
+    Chip chip = Chip::Vga;            // profile->chip
     SimVesaConfig vesa;
     Registers regs;
     SimWindowMap map{}; // the bases the bank registers select now
@@ -117,7 +146,8 @@ SimWindowMap LinearMap(uint32_t write_base, uint32_t read_base);
 void ShowWindow(const SimWindowMap &map);
 
 // sim_profiles.cpp
-bool FindProfile(std::string_view name, Chip &chip);
+// The profile of that name, or null.
+const Profile *FindProfile(std::string_view name);
 // The profile's power-on state on top of the cleared VGA core: extension
 // registers, locks, video BIOS ROM contents, bank 0 in the window.
 void PowerOnProfile();

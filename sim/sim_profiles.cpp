@@ -17,17 +17,69 @@ namespace {
 
 using namespace sim_internal;
 
-struct ProfileName {
-    const char *name;
-    Chip chip;
-};
+// The text at offset 7Dh of the Paradise BIOS.
+constexpr uint16_t kParadiseTextAt = 0x7D;
+constexpr char kParadiseText[] = "VGA=";
+// Where the Trident BIOS names the chip: early in the ROM, or only beyond
+// the first 512 bytes.
+constexpr uint16_t kTridentTextAt = 0x100;
+constexpr uint16_t kTridentLateTextAt = 600;
 
-constexpr ProfileName kProfiles[] = {
-    {"vga", Chip::Vga},         {"headland-1", Chip::Headland1}, {"headland-2", Chip::Headland2},
-    {"ahead-a", Chip::AheadA},  {"ahead-b", Chip::AheadB},       {"cirrus", Chip::Cirrus},
-    {"port3cd", Chip::Port3cd}, {"chips-1", Chip::Chips1},       {"chips-2", Chip::Chips2},
-    {"oak", Chip::Oak},         {"tseng", Chip::Tseng},          {"paradise", Chip::Paradise},
-    {"vesa", Chip::Vesa},
+constexpr Profile kProfiles[] = {
+    {.name = "vga", .chip = Chip::Vga},
+    {.name = "headland-1", .chip = Chip::Headland1, .id = 0x0070},
+    {.name = "headland-2", .chip = Chip::Headland2, .id = 0x0065},
+    {.name = "ahead-a", .chip = Chip::AheadA},
+    {.name = "ahead-b", .chip = Chip::AheadB},
+    {.name = "cirrus", .chip = Chip::Cirrus},
+    {.name = "port3cd", .chip = Chip::Port3cd, .vbe_modes = kVbe101},
+    {.name = "chips-1", .chip = Chip::Chips1},
+    {.name = "chips-2", .chip = Chip::Chips2},
+    {.name = "oak", .chip = Chip::Oak},
+    {.name = "tseng", .chip = Chip::Tseng},
+    {.name = "paradise",
+     .chip = Chip::Paradise,
+     .rom_offset = kParadiseTextAt,
+     .rom_text = kParadiseText},
+    {.name = "vesa", .chip = Chip::Vesa, .vbe_modes = kVbe100 | kVbe101 | kVbe103 | kVbe105},
+    {.name = "s3-81", .chip = Chip::S3, .id = 0x81},
+    {.name = "s3-82", .chip = Chip::S3, .id = 0x82},
+    {.name = "s3-90", .chip = Chip::S3, .id = 0x90},
+    {.name = "s3-a0", .chip = Chip::S3, .id = 0xA0},
+    {.name = "ati", .chip = Chip::Ati, .rom_offset = 0x31, .rom_text = "761295520"},
+    {.name = "trident-1",
+     .chip = Chip::Trident,
+     .id = 0x01,
+     .rom_offset = kTridentTextAt,
+     .rom_text = "TRIDENT"},
+    {.name = "trident-2",
+     .chip = Chip::Trident,
+     .id = 0x02,
+     .rom_offset = kTridentTextAt,
+     .rom_text = "Trident"},
+    {.name = "trident-late",
+     .chip = Chip::Trident,
+     .id = 0x02,
+     .rom_offset = kTridentLateTextAt,
+     .rom_text = "Trident"},
+    {.name = "oak-01", .chip = Chip::OakLater, .id = 0x00},
+    {.name = "oak-80", .chip = Chip::OakLater, .id = 0x80},
+    {.name = "v7-zero", .chip = Chip::Video7, .id = 0x0000},
+    {.name = "paradise-sr12",
+     .chip = Chip::ParadiseSr12,
+     .rom_offset = kParadiseTextAt,
+     .rom_text = kParadiseText},
+    {.name = "paradise-sr10",
+     .chip = Chip::ParadiseSr10,
+     .rom_offset = kParadiseTextAt,
+     .rom_text = kParadiseText},
+    {.name = "paradise-none",
+     .chip = Chip::ParadiseNone,
+     .rom_offset = kParadiseTextAt,
+     .rom_text = kParadiseText},
+    {.name = "sr07", .chip = Chip::Sr07},
+    {.name = "vesa-101", .chip = Chip::Vesa, .vbe_modes = kVbe101 | kVbe103 | kVbe105},
+    {.name = "vesa-nomodes", .chip = Chip::Vesa, .vbe_modes = kVbe103 | kVbe105},
 };
 
 constexpr uint32_t k4K = 4 * 1024;
@@ -56,6 +108,21 @@ bool Ahead() {
 // Paradise: GR09 to GR0E answer only while the GR0F lock field holds 5.
 bool ParadiseOpen() {
     return (g.regs.gc.data[0x0F] & 0x07) == 0x05;
+}
+
+// The Paradise kinds share the GR0F and SR06 locks and SR12. Only the full
+// chip has the bank registers and CR2B; SR10 is missing on two of the
+// others; one has SR12 bit 6 stuck at 0.
+bool ParadiseHasSr10() {
+    return g.chip == Chip::Paradise || g.chip == Chip::ParadiseSr10;
+}
+uint8_t ParadiseSr12Stuck() {
+    return g.chip == Chip::ParadiseSr12 ? 0x40 : 0x00;
+}
+
+// S3: CR30 (the chip ID) answers only while CR38 holds the unlock value.
+bool S3Open() {
+    return g.regs.crtc.data[0x38] == 0x48;
 }
 
 // The extension register pair of Chips and Technologies sits two ports
@@ -139,6 +206,15 @@ SimWindowMap Decode() {
         return LinearMap(a, b);
     }
     case Chip::Vga:
+    case Chip::S3:
+    case Chip::Ati:
+    case Chip::Trident:
+    case Chip::OakLater:
+    case Chip::Video7:
+    case Chip::ParadiseSr12:
+    case Chip::ParadiseSr10:
+    case Chip::ParadiseNone:
+    case Chip::Sr07:
         break;
     }
     return g.map;
@@ -181,24 +257,29 @@ uint8_t Extension(SimRegs file, uint8_t index, bool peek) {
         }
         break;
     case Chip::Paradise:
+    case Chip::ParadiseSr12:
+    case Chip::ParadiseSr10:
+    case Chip::ParadiseNone: {
+        const bool full = g.chip == Chip::Paradise;
         if (gr && index == 0x0F) {
             return r.gc.data[index];
         }
-        if (gr && index >= 0x09 && index <= 0x0E && (ParadiseOpen() || peek)) {
+        if (full && gr && index >= 0x09 && index <= 0x0E && (ParadiseOpen() || peek)) {
             return r.gc.data[index];
         }
         if (sr && index == 0x06) {
             return r.unlocked ? 0x48 : 0x00;
         }
         if (r.unlocked || peek) {
-            if (sr && (index == 0x10 || index == 0x12)) {
+            if (sr && (index == 0x12 || (index == 0x10 && ParadiseHasSr10()))) {
                 return r.seq.data[index];
             }
-            if (cr && index == 0x2B) {
+            if (full && cr && index == 0x2B) {
                 return r.crtc.data[index];
             }
         }
         break;
+    }
     case Chip::Port3cd:
         if (sr && index == 0x11) {
             return r.seq.data[index];
@@ -225,8 +306,36 @@ uint8_t Extension(SimRegs file, uint8_t index, bool peek) {
             return r.ext.data[index];
         }
         break;
+    case Chip::OakLater:
+        if (xr && index == 0x0D) {
+            return uint8_t(g.profile->id);
+        }
+        break;
+    case Chip::S3:
+        if (cr && index == 0x38) {
+            return r.crtc.data[index];
+        }
+        if (cr && index == 0x30 && (S3Open() || peek)) {
+            return uint8_t(g.profile->id);
+        }
+        break;
+    case Chip::Trident:
+        if (sr && index == 0x0B) {
+            return uint8_t(g.profile->id);
+        }
+        if (sr && index == 0x0E) {
+            return r.seq.data[index];
+        }
+        break;
+    case Chip::Sr07:
+        if (sr && index == 0x07) {
+            return r.seq.data[index];
+        }
+        break;
     case Chip::Vga:
     case Chip::Vesa:
+    case Chip::Ati:
+    case Chip::Video7:
         break;
     }
     return 0xFF;
@@ -236,14 +345,13 @@ uint8_t Extension(SimRegs file, uint8_t index, bool peek) {
 
 namespace sim_internal {
 
-bool FindProfile(std::string_view name, Chip &chip) {
-    for (const ProfileName &p : kProfiles) {
+const Profile *FindProfile(std::string_view name) {
+    for (const Profile &p : kProfiles) {
         if (name == p.name) {
-            chip = p.chip;
-            return true;
+            return &p;
         }
     }
-    return false;
+    return nullptr;
 }
 
 void PowerOnProfile() {
@@ -251,10 +359,14 @@ void PowerOnProfile() {
     if (Ahead()) {
         r.gc.data[0x0F] = AheadVersion();
     }
-    if (g.chip == Chip::Paradise) {
-        // The BIOS signature the Paradise probe looks for.
-        static constexpr char kSignature[] = "VGA=";
-        std::memcpy(&g.phys[kVideoRom + 0x7D], kSignature, 4);
+    if (const char *text = g.profile->rom_text) {
+        std::memcpy(&g.phys[kVideoRom + g.profile->rom_offset], text, std::strlen(text));
+    }
+    if (g.chip == Chip::Sr07) {
+        r.seq.data[0x07] = 0x20;
+    }
+    if (g.chip == Chip::Trident) {
+        r.seq.data[0x0E] = 0x02; // as 00h written
     }
     ResetBankRegisters();
 }
@@ -305,21 +417,28 @@ void WriteExtension(SimRegs file, uint8_t index, uint8_t value) {
         }
         break;
     case Chip::Paradise:
+    case Chip::ParadiseSr12:
+    case Chip::ParadiseSr10:
+    case Chip::ParadiseNone: {
+        const bool full = g.chip == Chip::Paradise;
         if (gr && index == 0x0F) {
             r.gc.data[index] = value & 0x07;
-        } else if (gr && index >= 0x09 && index <= 0x0E && ParadiseOpen()) {
+        } else if (full && gr && index >= 0x09 && index <= 0x0E && ParadiseOpen()) {
             r.gc.data[index] = value;
             if (index <= 0x0B) {
                 DecodeBank();
             }
         } else if (sr && index == 0x06) {
             r.unlocked = value == 0x48;
-        } else if (r.unlocked && sr && (index == 0x10 || index == 0x12)) {
+        } else if (r.unlocked && sr && index == 0x12) {
+            r.seq.data[index] = uint8_t(value & ~ParadiseSr12Stuck());
+        } else if (r.unlocked && sr && index == 0x10 && ParadiseHasSr10()) {
             r.seq.data[index] = value;
-        } else if (r.unlocked && cr && index == 0x2B) {
+        } else if (full && r.unlocked && cr && index == 0x2B) {
             r.crtc.data[index] = value;
         }
         break;
+    }
     case Chip::Port3cd:
         if (sr && index == 0x11) {
             r.seq.data[index] = value;
@@ -347,8 +466,29 @@ void WriteExtension(SimRegs file, uint8_t index, uint8_t value) {
             DecodeBank();
         }
         break;
+    case Chip::S3:
+        // CR38 is the lock; CR30 is read-only.
+        if (cr && index == 0x38) {
+            r.crtc.data[index] = value;
+        }
+        break;
+    case Chip::Trident:
+        // SR0E takes bit 1 inverted; SR0B is read-only.
+        if (sr && index == 0x0E) {
+            r.seq.data[index] = uint8_t(value ^ 0x02);
+        }
+        break;
+    case Chip::Sr07:
+        // Bits 5-7 always read 001.
+        if (sr && index == 0x07) {
+            r.seq.data[index] = uint8_t(0x20 | (value & 0x1F));
+        }
+        break;
     case Chip::Vga:
     case Chip::Vesa:
+    case Chip::Ati:
+    case Chip::OakLater: // register 0Dh is read-only
+    case Chip::Video7:
         break;
     }
 }
@@ -384,8 +524,10 @@ bool ReadChipPort(uint16_t port, uint8_t &value) {
         }
         break;
     case Chip::Oak:
+    case Chip::OakLater:
+        // The later chips answer their version in bits 5-7 of the index.
         if (port == 0x3DE) {
-            value = r.ext.index;
+            value = g.chip == Chip::Oak ? r.ext.index : uint8_t((r.ext.index & 0x1F) | 0x40);
             return true;
         }
         if (port == 0x3DF) {
@@ -445,6 +587,7 @@ bool WriteChipPort(uint16_t port, uint8_t value) {
         }
         break;
     case Chip::Oak:
+    case Chip::OakLater:
         if (port == 0x3DE) {
             r.ext.index = value;
             return true;
@@ -519,6 +662,15 @@ void ResetBankRegisters() {
         r.vbe_window = {};
         break;
     case Chip::Vga:
+    case Chip::S3:
+    case Chip::Ati:
+    case Chip::Trident:
+    case Chip::OakLater:
+    case Chip::Video7:
+    case Chip::ParadiseSr12:
+    case Chip::ParadiseSr10:
+    case Chip::ParadiseNone:
+    case Chip::Sr07:
         ShowWindow(LinearMap(0, 0));
         return;
     }

@@ -412,6 +412,92 @@ TEST(SimProfile, LocksGuardTheExtensionRegisters) {
     EXPECT_EQ(SimRegister(SimRegs::Attribute, 0x16), 0x00);
 }
 
+// S3: CR30 holds the chip ID, readable only while CR38 holds 48h; it takes
+// no writes.
+TEST(SimProfile, S3ChipIdAnswersOnlyWhileUnlocked) {
+    ASSERT_TRUE(SimReset("s3-90"));
+    EXPECT_EQ(In(0x3D4, 0x30), 0xFF);
+    Out(0x3D4, 0x38, 0x48);
+    EXPECT_EQ(In(0x3D4, 0x38), 0x48);
+    Out(0x3D4, 0x30, 0x00);
+    EXPECT_EQ(In(0x3D4, 0x30), 0x90);
+    Out(0x3D4, 0x38, 0x49);
+    EXPECT_EQ(In(0x3D4, 0x38), 0x49);
+    EXPECT_EQ(In(0x3D4, 0x30), 0xFF);
+}
+
+// Trident: SR0B reads the version and ignores writes; SR0E holds what is
+// written with bit 1 inverted, and reads back what it holds.
+TEST(SimProfile, TridentInvertsSr0eBit1OnWrites) {
+    ASSERT_TRUE(SimReset("trident-2"));
+    Out(0x3C4, 0x0B, 0x01);
+    EXPECT_EQ(In(0x3C4, 0x0B), 0x02);
+    struct Case {
+        uint8_t written, held;
+    };
+    for (const Case &c : {Case{0x00, 0x02}, Case{0x02, 0x00}, Case{0xAD, 0xAF}}) {
+        Out(0x3C4, 0x0E, c.written);
+        EXPECT_EQ(In(0x3C4, 0x0E), c.held) << int(c.written);
+    }
+}
+
+// The Paradise kinds differ in which of CR2B, SR12 bit 6 and SR10 bit 2
+// follow writes (clearing and setting both read back); all three sit
+// behind the SR06 lock.
+TEST(SimProfile, ParadiseKindsDifferInTheirWritableBits) {
+    struct Case {
+        const char *profile;
+        bool cr2b, sr12_bit6, sr10_bit2;
+    };
+    const Case cases[] = {
+        {"paradise", true, true, true},
+        {"paradise-sr12", false, false, false},
+        {"paradise-sr10", false, true, true},
+        {"paradise-none", false, true, false},
+    };
+    auto follows = [](uint16_t port, uint8_t index, uint8_t bits) {
+        const uint8_t v = In(port, index);
+        Out(port, index, uint8_t(v & ~bits));
+        const bool clears = (In(port, index) & bits) == 0;
+        Out(port, index, uint8_t(v | bits));
+        return clears && (In(port, index) & bits) == bits;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.profile);
+        ASSERT_TRUE(SimReset(c.profile));
+        EXPECT_EQ(In(0x3D4, 0x2B), 0xFF);
+        EXPECT_EQ(In(0x3C4, 0x12), 0xFF);
+        EXPECT_EQ(In(0x3C4, 0x10), 0xFF);
+        Out(0x3C4, 0x06, 0x48);
+        EXPECT_EQ(follows(0x3D4, 0x2B, 0xAA), c.cr2b);
+        EXPECT_EQ(follows(0x3C4, 0x12, 0x40), c.sr12_bit6);
+        EXPECT_EQ(follows(0x3C4, 0x10, 0x04), c.sr10_bit2);
+    }
+}
+
+// The VESA BIOS kinds set exactly the modes whose information they give.
+TEST(SimProfile, VesaKindsSetTheModesTheyDescribe) {
+    struct Case {
+        const char *profile;
+        uint16_t mode;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"vesa-101", 0x100, false},     {"vesa-101", 0x101, true},
+        {"vesa-101", 0x105, true},      {"vesa-nomodes", 0x100, false},
+        {"vesa-nomodes", 0x101, false}, {"vesa-nomodes", 0x103, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.profile) + " " + std::to_string(c.mode));
+        ASSERT_TRUE(SimReset(c.profile));
+        uint8_t info[256] = {};
+        const uint16_t status = c.offered ? 0x004F : 0x014F;
+        EXPECT_EQ(hw_vbe_mode_info(c.mode, info), status);
+        EXPECT_EQ(hw_int10(0x4F02, c.mode, 0, 0).ax, status);
+        EXPECT_EQ(SimBiosMode(), c.offered ? c.mode : 3);
+    }
+}
+
 // The chipset probe's tests, in its order, as a probe module makes them.
 uint16_t CrtcBase() {
     return (hw_in8(0x3CC) & 1) ? 0x3D0 : 0x3B0;
@@ -433,8 +519,6 @@ uint16_t Video7Test() {
     return hw_int10(0x6F07, 0, 0, 0).bx;
 }
 
-// Only the Paradise profile's ROM has the text, and its CR2B reads back, so
-// the probe's further SR12/SR10 tests are never reached here.
 uint16_t ParadiseTest() {
     if (hw_phys_read(0xC007D, 2) != 0x4756 || hw_phys_read(0xC007F, 2) != 0x3D41) {
         return 0;
@@ -442,10 +526,31 @@ uint16_t ParadiseTest() {
     const uint16_t cr = uint16_t(CrtcBase() + 4);
     Out(0x3CE, 0x0F, 0x05);
     Out(0x3C4, 0x06, 0x48);
+    uint16_t result = 1;
     const uint8_t saved = In(cr, 0x2B);
     Out(cr, 0x2B, 0xAA);
-    const uint16_t result = In(cr, 0x2B) == 0xAA ? 1 : 0;
+    const bool scratch = In(cr, 0x2B) == 0xAA;
     Out(cr, 0x2B, saved);
+    if (!scratch) {
+        // SR12 bit 6 that does not follow writes still means the chip;
+        // one that does sends the decision on to SR10 bit 2.
+        const uint8_t v = In(0x3C4, 0x12);
+        Out(0x3C4, 0x12, v & 0xBF);
+        if ((In(0x3C4, 0x12) & 0x40) == 0) {
+            Out(0x3C4, 0x12, v | 0x40);
+            if (In(0x3C4, 0x12) & 0x40) {
+                Out(0x3C4, 0x12, v);
+                result = 0;
+                const uint8_t u = In(0x3C4, 0x10);
+                Out(0x3C4, 0x10, u & 0xFB);
+                if ((In(0x3C4, 0x10) & 0x04) == 0) {
+                    Out(0x3C4, 0x10, u | 0x04);
+                    result = (In(0x3C4, 0x10) & 0x04) ? 1 : 0;
+                }
+                Out(0x3C4, 0x10, u);
+            }
+        }
+    }
     Out(0x3CE, 0x0F, 0x00);
     Out(0x3C4, 0x06, 0x00);
     return result;
@@ -524,16 +629,29 @@ uint16_t ChipsTest() {
     }
 }
 
-// Only the ROM search: no profile's ROM names the chip, so the register
-// test that follows a match is never reached here.
 uint16_t TridentTest() {
-    for (uint32_t at = 0; at < 512; at++) {
-        if ((hw_phys_read(0xC0000 + at, 4) | 0x20202020) == 0x64697274 && // "trid"
-            (hw_phys_read(0xC0003 + at, 4) | 0x20202020) == 0x746E6564) { // "dent"
-            return 1;
+    bool found = false;
+    uint32_t at = 0;
+    for (uint32_t n = 0; n < 512 && !found; n++) {
+        if ((hw_phys_read(0xC0000 + at, 4) | 0x20202020) != 0x64697274) { // "trid"
+            at++;
+        } else if ((hw_phys_read(0xC0003 + at, 4) | 0x20202020) == 0x746E6564) { // "dent"
+            found = true;
+        } else {
+            at += 4;
         }
     }
-    return 0;
+    if (!found) {
+        return 0;
+    }
+    if (In(0x3C4, 0x0B) == 0x01) {
+        return 1;
+    }
+    const uint8_t v = In(0x3C4, 0x0E);
+    Out(0x3C4, 0x0E, uint8_t((v ^ 0x02) & 0xFD));
+    const uint8_t r = In(0x3C4, 0x0E);
+    Out(0x3C4, 0x0E, uint8_t(v ^ 0x02));
+    return r & 0x02;
 }
 
 uint16_t TsengTest() {
@@ -647,6 +765,23 @@ TEST(SimProfile, SignatureTestsFindEachChipAndNothingOnPlainVga) {
         {"tseng", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}, "RD14"},
         {"vesa", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x4F, 0x4F, 0x4F}, "RD04"},
         {"port3cd", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x4F, 0, 0x4F}, "RD03"},
+        {"s3-81", {0, 0, 0, 0x81, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "RD03"},
+        {"s3-82", {0, 0, 0, 0x82, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "RD03"},
+        {"s3-90", {0, 0, 0, 0x90, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "RD03"},
+        {"s3-a0", {0, 0, 0, 0xA0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "RD03"},
+        {"ati", {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}, "RD17"},
+        {"trident-1", {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, "RD00"},
+        {"trident-2", {0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0}, "RD16"},
+        {"trident-late", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "RD00"},
+        {"oak-01", {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "RD00"},
+        {"oak-80", {0, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "RD18"},
+        {"v7-zero", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "RD00"},
+        {"paradise-sr12", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "RD15"},
+        {"paradise-sr10", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "RD15"},
+        {"paradise-none", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "RD00"},
+        {"sr07", {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}, "RD03"},
+        {"vesa-101", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x4F, 0, 0x4F}, "RD03"},
+        {"vesa-nomodes", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x4F, 0, 0}, "RD00"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.profile);
