@@ -205,16 +205,9 @@ SimWindowMap Decode() {
         const uint32_t b = g.vesa.two_windows ? r.vbe_window[1] * unit : a;
         return LinearMap(a, b);
     }
-    case Chip::Vga:
-    case Chip::S3:
-    case Chip::Ati:
-    case Chip::Trident:
-    case Chip::OakLater:
-    case Chip::Video7:
-    case Chip::ParadiseSr12:
-    case Chip::ParadiseSr10:
-    case Chip::ParadiseNone:
-    case Chip::Sr07:
+    default:
+        // No bank register: plain VGA and the chips that only answer the
+        // signature tests.
         break;
     }
     return g.map;
@@ -661,16 +654,7 @@ void ResetBankRegisters() {
     case Chip::Vesa:
         r.vbe_window = {};
         break;
-    case Chip::Vga:
-    case Chip::S3:
-    case Chip::Ati:
-    case Chip::Trident:
-    case Chip::OakLater:
-    case Chip::Video7:
-    case Chip::ParadiseSr12:
-    case Chip::ParadiseSr10:
-    case Chip::ParadiseNone:
-    case Chip::Sr07:
+    default: // no bank register
         ShowWindow(LinearMap(0, 0));
         return;
     }
