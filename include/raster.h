@@ -270,6 +270,55 @@ RAS_FIXED RAS_fixed_mul(RAS_FIXED a, RAS_FIXED b, RAS_FIXED *product);
 void RAS_point_transform(const RAS_POINT *source, RAS_POINT *result, const RAS_POINT *centre,
                          int32_t angle, RAS_FIXED x_scale, RAS_FIXED y_scale);
 
+// Fades and dissolve -----------------------------------------------------
+
+// Dissolve: copies the source pane's pixels to the same pane-relative
+// positions of the target pane in a pseudo-random order, count + 1 of them
+// per call (at least one), so that a transition can be spread over frames.
+// The common area is W x H positions, W and H the smaller of the panes' own
+// widths and heights (their corners, not their clip rectangles). A position
+// (x, y) is the state x * 2^bits(H) + y of a maximal-length shift register
+// of bits(W) + bits(H) bits (bits(v): how often v can be halved before it
+// reaches 0), which steps through every state once per cycle; the order
+// depends only on W and H. Positions outside either clip rectangle are
+// passed over without being written but still use up the count, and a call
+// only stops on a position that it copied.
+//
+// *state is the caller's 32-bit state, kept between calls: 0 starts a
+// dissolve with position (0, 0), and each call leaves in it the state to
+// pass to the next. The state is passed by address because it uses all
+// 32 bits, which a signed 32-bit result cannot carry beside the error codes.
+// Result 0 while positions remain; RAS_FADE_DONE when every position has
+// been visited (*state is then 1; a first call with a count of 0 that copies
+// (0, 0) also ends with 1, and calling again with 1 runs another cycle
+// without (0, 0)); RAS_NO_PIXELS or RAS_EMPTY_CLIP for the source, else for
+// the target; RAS_FADE_TOO_LARGE for a pane of more than RAS_FADE_MAX_ROWS
+// rows or a common area that needs more than 32 bits; RAS_FADE_BAD_STATE for
+// a state with bits set above the register's length. On an error nothing is
+// written and *state is left as it was. When no common position lies inside
+// both clip rectangles the first call returns RAS_FADE_DONE at once.
+#define RAS_FADE_DONE ((int32_t)1)
+#define RAS_FADE_TOO_LARGE ((int32_t)-3)
+#define RAS_FADE_BAD_STATE ((int32_t)-4)
+#define RAS_FADE_MAX_ROWS ((int32_t)4096)
+int32_t RAS_pixel_fade(const RAS_PANE *source, const RAS_PANE *target, int32_t count,
+                       uint32_t *state);
+
+// Fades the hardware colours of every colour index that occurs in the window
+// from their current values to the target palette (256 x 3 bytes, R, G, B,
+// 6-bit; only the entries of used colours are read), through the registered
+// driver's RAS_DAC_read, RAS_DAC_write and RAS_wait_vblank_leading, and
+// returns when the fade is complete. The fade takes max steps, max being the
+// largest distance of any used component to its target; each step moves
+// every component by its share (error accumulators, so each lands exactly on
+// its target) and writes every used colour, last met first, also when it did
+// not change. The steps are spread evenly over duration vertical retraces:
+// a 16.16 step time of duration * 65536 / max, at most 32,767 retraces per
+// step; a duration of 0 or less waits for none. A window whose colours
+// already match only reads them; a window without pixels returns at once
+// without any driver call. A driver must have been registered.
+void RAS_window_fade(const RAS_WINDOW *window, const uint8_t *palette, int32_t duration);
+
 // Shape tables -----------------------------------------------------------
 //
 // A shape table is held whole in memory: "1.10", a 32-bit count, then per

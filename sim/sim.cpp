@@ -29,6 +29,13 @@ namespace {
 
 using namespace sim_internal;
 
+// Completed DAC entries written through port 0x3C9, and completed waits for
+// the leading edge of vertical retrace: a read of input status 1 that sees
+// retrace on after one that saw it off. Cleared with the adapter.
+uint64_t dac_writes = 0;
+uint64_t retrace_waits = 0;
+bool last_status_saw_off = false; // false too before the first read
+
 void ResetAdapter(const Profile &profile) {
     g.profile = &profile;
     g.chip = profile.chip;
@@ -59,6 +66,9 @@ void ResetAdapter(const Profile &profile) {
     PowerOnProfile();
     g.switches = 0;
     g.switch_nanos = 0;
+    dac_writes = 0;
+    retrace_waits = 0;
+    last_status_saw_off = false;
 }
 
 // The standard VGA registers; everything else in the files belongs to a
@@ -131,6 +141,10 @@ uint8_t InputStatus1() {
     // Reading input status 1 puts the attribute controller back to
     // expecting an address.
     g.regs.attr_data_next = false;
+    if (vretrace && last_status_saw_off) {
+        retrace_waits++;
+    }
+    last_status_saw_off = !vretrace;
     return uint8_t((vretrace ? 0x08 : 0) | (vretrace || hblank ? 0x01 : 0));
 }
 
@@ -150,6 +164,7 @@ void WriteDac(uint8_t value) {
     if (++r.dac_write_part == 3) {
         r.dac_write_part = 0;
         r.dac_write_index++;
+        dac_writes++;
     }
 }
 
@@ -413,6 +428,14 @@ void SimSetTracing(bool on) {
 
 uint64_t SimClock() {
     return g.clock;
+}
+
+uint64_t SimDacWrites() {
+    return dac_writes;
+}
+
+uint64_t SimRetraceWaits() {
+    return retrace_waits;
 }
 
 uint8_t SimRegister(SimRegs file, uint8_t index) {

@@ -158,6 +158,13 @@ void SimClearTrace();
 // Ticks elapsed since the last reset.
 uint64_t SimClock();
 
+// DAC entries completed through port 0x3C9: every third data byte of a
+// write sequence (the BIOS's palette loads do not count). And the waits for
+// the start of vertical retrace that completed: the reads of input status 1
+// that saw retrace on after a read that saw it off. Both 0 after a reset.
+uint64_t SimDacWrites();
+uint64_t SimRetraceWaits();
+
 // All of video memory, kSimVideoBytes long, shared with the window: a write
 // through either is seen at once through the other.
 uint8_t *SimVideo();

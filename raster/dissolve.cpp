@@ -1,0 +1,213 @@
+// dissolve.cpp - copying one pane into another in the pseudo-random order of
+// a maximal-length shift register, a given number of pixels per call.
+//
+// The common area of the two panes is W x H positions. A state s of
+// n = bits(W) + bits(H) bits stands for the position x = s >> bits(H),
+// y = s & (2^bits(H) - 1); the register steps through every non-zero n-bit
+// state once per cycle, so every valid position (x < W, y < H) comes up once.
+#include "clip.h"
+#include "raster.h"
+
+#include <algorithm>
+
+namespace {
+
+// Galois feedback masks, indexed by the register's length in bits; each
+// gives the period 2^n - 1.
+constexpr uint32_t kTaps[33] = {
+    0,         0,          0x3,        0x6,        0xC,        0x14,      0x30,
+    0x60,      0xB8,       0x110,      0x240,      0x500,      0xCA0,     0x1B00,
+    0x3500,    0x6000,     0xB400,     0x12000,    0x20400,    0x72000,   0x90000,
+    0x140000,  0x300000,   0x420000,   0xD80000,   0x1200000,  0x3880000, 0x7200000,
+    0x9000000, 0x14000000, 0x32800000, 0x48000000, 0xA3000000,
+};
+
+// Window offsets of pane column 0 of each common row, for the source and the
+// target. Rows of a pane that lie outside its window give offsets that are
+// never used to reach memory.
+intptr_t source_rows[RAS_FADE_MAX_ROWS];
+intptr_t target_rows[RAS_FADE_MAX_ROWS];
+
+// How many positions the fast path gathers before it copies them.
+constexpr int32_t kBatch = 512;
+
+// The number of times v can be halved before it reaches 0.
+int32_t BitLength(int64_t v) {
+    int32_t bits = 0;
+    for (; v > 0; v >>= 1) {
+        bits++;
+    }
+    return bits;
+}
+
+inline uint32_t Step(uint32_t s, uint32_t mask) {
+    const uint32_t shifted = s >> 1;
+    return (s & 1) ? shifted ^ mask : shifted;
+}
+
+void BuildRows(const RAS_PANE *pane, int64_t h, intptr_t *rows) {
+    const intptr_t stride = intptr_t(pane->window->x_max) + 1;
+    for (int64_t r = 0; r < h; r++) {
+        rows[r] = (intptr_t(pane->y0) + intptr_t(r)) * stride + pane->x0;
+    }
+}
+
+// The common columns (or rows) 0 to extent - 1 whose window coordinate
+// origin + i lies within lo to hi, as an inclusive range (empty: first > last).
+struct Span {
+    int64_t first;
+    int64_t last;
+};
+Span Inside(int64_t origin, int64_t lo, int64_t hi, int64_t extent) {
+    return {std::max<int64_t>(0, lo - origin), std::min<int64_t>(extent - 1, hi - origin)};
+}
+
+// What one call works with.
+struct Dissolve {
+    uint32_t mask;      // feedback mask for n bits
+    int32_t ybits;      // bits of the row part of a state
+    uint32_t ymask;     // 2^ybits - 1
+    uint32_t x_limit;   // W << ybits: states below it have x < W
+    uint32_t h;         // H
+    const uint8_t *src; // window buffers
+    uint8_t *dst;
+};
+
+// Every position of the common area lies inside both clip rectangles, so a
+// valid position is always copied. Positions are gathered into a batch
+// without a branch on their validity and then copied in order; a batch ends
+// early when the count runs out or the cycle completes.
+int32_t FadeWhole(const Dissolve &d, int64_t count, uint32_t *state) {
+    uint32_t batch[kBatch];
+    uint32_t s = *state;
+    for (;;) {
+        // Every position is copied, so the call stops after count + 1 of
+        // them, and after one when the count has already run out.
+        const int64_t room = std::clamp<int64_t>(count + 1, 1, kBatch);
+        int32_t k = 0;
+        bool complete = false;
+        while (k < room) {
+            s = Step(s, d.mask);
+            batch[k] = s;
+            k += int32_t((s < d.x_limit) & ((s & d.ymask) < d.h));
+            if (s == 1) {
+                complete = true;
+                break;
+            }
+        }
+        for (int32_t i = 0; i < k; i++) {
+            const uint32_t p = batch[i];
+            const uint32_t x = p >> d.ybits, y = p & d.ymask;
+            d.dst[target_rows[y] + intptr_t(x)] = d.src[source_rows[y] + intptr_t(x)];
+        }
+        count -= k;
+        if (complete) {
+            *state = 1;
+            return 1;
+        }
+        if (count < 0) {
+            *state = s;
+            return 0;
+        }
+    }
+}
+
+// Some positions lie outside a clip rectangle: they use up the count but are
+// not copied, and a call only stops on a position that it copied.
+int32_t FadeClipped(const Dissolve &d, int64_t count, uint32_t *state, Span cx, Span cy) {
+    uint32_t s = *state;
+    for (;;) {
+        s = Step(s, d.mask);
+        const bool complete = s == 1;
+        if (s < d.x_limit && (s & d.ymask) < d.h) {
+            const int64_t x = s >> d.ybits, y = s & d.ymask;
+            count--;
+            const bool copied = x >= cx.first && x <= cx.last && y >= cy.first && y <= cy.last;
+            if (copied) {
+                d.dst[target_rows[y] + intptr_t(x)] = d.src[source_rows[y] + intptr_t(x)];
+            }
+            if (complete || (count < 0 && copied)) {
+                *state = s;
+                return complete ? 1 : 0;
+            }
+        } else if (complete) {
+            *state = 1;
+            return 1;
+        }
+    }
+}
+
+} // namespace
+
+int32_t RAS_pixel_fade(const RAS_PANE *source, const RAS_PANE *target, int32_t count,
+                       uint32_t *state) {
+    RAS_CLIP sc, tc;
+    int32_t r = PaneClip(source, &sc);
+    if (r < 0) {
+        return r;
+    }
+    r = PaneClip(target, &tc);
+    if (r < 0) {
+        return r;
+    }
+    // Both clip rectangles are non-empty, so every size below is at least 1.
+    const int64_t sh = int64_t(source->y1) - source->y0 + 1;
+    const int64_t th = int64_t(target->y1) - target->y0 + 1;
+    if (sh > RAS_FADE_MAX_ROWS || th > RAS_FADE_MAX_ROWS) {
+        return RAS_FADE_TOO_LARGE;
+    }
+    const int64_t w =
+        std::min(int64_t(source->x1) - source->x0, int64_t(target->x1) - target->x0) + 1;
+    const int64_t h = std::min(sh, th);
+    const int32_t ybits = BitLength(h);
+    const int32_t n = BitLength(w) + ybits;
+    if (n > 32) {
+        return RAS_FADE_TOO_LARGE;
+    }
+    // A state with bits above n never belongs to this cycle (and could step
+    // to 0, which never comes back).
+    if (n < 32 && (*state >> n) != 0) {
+        return RAS_FADE_BAD_STATE;
+    }
+
+    // The common positions inside both clip rectangles form one rectangle.
+    const Span s_cols = Inside(source->x0, sc.left, sc.right, w);
+    const Span t_cols = Inside(target->x0, tc.left, tc.right, w);
+    const Span s_rows = Inside(source->y0, sc.top, sc.bottom, h);
+    const Span t_rows = Inside(target->y0, tc.top, tc.bottom, h);
+    const Span cx{std::max(s_cols.first, t_cols.first), std::min(s_cols.last, t_cols.last)};
+    const Span cy{std::max(s_rows.first, t_rows.first), std::min(s_rows.last, t_rows.last)};
+    if (cx.first > cx.last || cy.first > cy.last) {
+        // Nothing is ever copied, so the call runs through to the end of the
+        // cycle without writing.
+        *state = 1;
+        return 1;
+    }
+
+    BuildRows(source, h, source_rows);
+    BuildRows(target, h, target_rows);
+    const Dissolve d{kTaps[n],
+                     ybits,
+                     (uint32_t(1) << ybits) - 1,
+                     uint32_t(w) << ybits,
+                     uint32_t(h),
+                     source->window->buffer,
+                     target->window->buffer};
+    const bool whole = cx.first == 0 && cx.last == w - 1 && cy.first == 0 && cy.last == h - 1;
+
+    int64_t left = count;
+    if (*state == 0) {
+        // Position (0, 0) comes first; its state is taken as 1 without
+        // completing the cycle.
+        *state = 1;
+        left--;
+        const bool copied = cx.first == 0 && cy.first == 0;
+        if (copied) {
+            d.dst[target_rows[0]] = d.src[source_rows[0]];
+            if (left < 0) {
+                return 1;
+            }
+        }
+    }
+    return whole ? FadeWhole(d, left, state) : FadeClipped(d, left, state, cx, cy);
+}
