@@ -1,6 +1,7 @@
 // ras_bench - Google Benchmark program for the shape encoder, the shape
-// drawer (plain and colour-translated), the PCX decoder and the CELCUT shape
-// compiler, with Allegro 4, SDL2 and memcpy rows beside them.
+// drawer (plain and colour-translated), the PCX decoder, the colour scan,
+// the window fade, the dissolve and the CELCUT shape compiler, with
+// Allegro 4, SDL2 and memcpy rows beside them.
 //
 //   ras_bench [benchmark flags] [--ras_data=DIR] [--ras_celcut=PATH]
 //
@@ -12,6 +13,7 @@
 // per unit (and per pixel of shape area for the drawing rows), and the ratios
 // to the memcpy limit and to the fastest peer row of the workload; then how
 // the plain and the translated shape draw stand against their speed targets.
+#include "allegro_fade.h"
 #include "allegro_peer.h"
 #include "bench_support.h"
 #include "byte_order.h"
@@ -574,6 +576,191 @@ void RegisterPcx(const std::string &workload, const std::string &file, int32_t w
     });
 }
 
+// The fade workloads. W13a lists the colours of the 640 x 400 picture
+// window; W13b fades all 256 colours of it from palette G to black in 63
+// steps through a driver table of this program whose DAC and retrace slots
+// do nothing (the DAC reads answer palette G), so that the row times the
+// library's scan and stepping alone; W14 dissolves the picture window into
+// another, every pixel once, beside a plain copy, a copy of every pixel in a
+// precomputed random order, and a plain shift-register loop.
+constexpr const char *kDissolve = "W14_dissolve_640x400";
+constexpr int32_t kFadeSteps = 63;
+
+const Bytes &PaletteG6() {
+    static const Bytes g6 = MakePaletteG6();
+    return g6;
+}
+void FakeDacRead(int32_t index, uint8_t *rgb) {
+    std::memcpy(rgb, &PaletteG6()[3 * size_t(index & 0xFF)], 3);
+}
+void NoDacWrite(int32_t, const uint8_t *) {}
+void NoWait() {}
+// Records what reaches the DAC, for the check before timing.
+uint8_t g_recorded_dac[768];
+int64_t g_recorded_writes = 0;
+void RecordDacWrite(int32_t index, const uint8_t *rgb) {
+    std::memcpy(&g_recorded_dac[3 * size_t(index & 0xFF)], rgb, 3);
+    g_recorded_writes++;
+}
+void RegisterFakeDriver(bool recording) {
+    static RAS_DRIVER_TABLE table{};
+    table.DAC_read = FakeDacRead;
+    table.DAC_write = recording ? RecordDacWrite : NoDacWrite;
+    table.wait_vblank_leading = NoWait;
+    RAS_register_driver(reinterpret_cast<const uint8_t *>(&table));
+}
+
+struct FadeCase {
+    std::unique_ptr<BufPair> buffers; // a: source (the picture), b: target
+    std::unique_ptr<Picture> source, target;
+    std::vector<uint32_t> permutation; // every pixel index once
+    Bytes black = Bytes(768, 0);
+    allegro_peer::Fade *allegro = nullptr;
+    std::string error;
+
+    FadeCase() {
+        const int32_t w = DRAW_WINDOW_W, h = DRAW_WINDOW_H;
+        const size_t n = size_t(w) * size_t(h);
+        const Bytes picture = MakePicture(w, h, SEED_PICTURE);
+        buffers = std::make_unique<BufPair>(n, n);
+        std::memcpy(buffers->a(), picture.data(), n);
+        std::memset(buffers->b(), 0, n);
+        source = std::make_unique<Picture>(buffers->a(), w, h);
+        target = std::make_unique<Picture>(buffers->b(), w, h);
+        permutation.resize(n);
+        uint32_t seed = 0x0D15501F;
+        for (size_t i = 0; i < n; i++) {
+            permutation[i] = uint32_t(i);
+        }
+        for (size_t i = n - 1; i > 0; i--) {
+            std::swap(permutation[i], permutation[XorShift32(seed) % (i + 1)]);
+        }
+        if (g_allegro) {
+            allegro = allegro_peer::MakeFade(PaletteG6().data(), black.data());
+        }
+
+        if (RAS_color_scan(&source->pane, nullptr) != 256) {
+            error = "the picture window does not hold all 256 colours";
+            return;
+        }
+        uint32_t state = 0;
+        if (RAS_pixel_fade(&source->pane, &target->pane, int32_t(n - 1), &state) != RAS_FADE_DONE ||
+            std::memcmp(buffers->a(), buffers->b(), n) != 0) {
+            error = "the dissolve did not copy the picture in one call";
+            return;
+        }
+        std::memcpy(g_recorded_dac, PaletteG6().data(), 768);
+        g_recorded_writes = 0;
+        RegisterFakeDriver(true);
+        RAS_window_fade(&source->window, black.data(), 0);
+        if (g_recorded_writes != 256 * kFadeSteps ||
+            std::memcmp(g_recorded_dac, black.data(), 768) != 0) {
+            error = "the window fade did not reach black in 63 steps of 256 colours";
+        }
+    }
+    ~FadeCase() { allegro_peer::FreeFade(allegro); }
+    FadeCase(const FadeCase &) = delete;
+    FadeCase &operator=(const FadeCase &) = delete;
+};
+
+void RegisterFades() {
+    const auto get = Lazy<FadeCase>([] { return std::make_unique<FadeCase>(); });
+    const double px = double(DRAW_WINDOW_W) * DRAW_WINDOW_H;
+    const double colour_steps = 256.0 * kFadeSteps;
+    const auto items = [](double units) {
+        return
+            [units](benchmark::State &s) { s.SetItemsProcessed(int64_t(s.iterations() * units)); };
+    };
+    Row("W13a_color_scan_640x400", "ras_color_scan", px, "px", [=](benchmark::State &s) {
+        FadeCase &c = get();
+        if (Skip(s, c.error)) {
+            return;
+        }
+        int32_t list[256];
+        for (auto _ : s) {
+            int32_t n = RAS_color_scan(&c.source->pane, list);
+            benchmark::DoNotOptimize(n);
+            benchmark::ClobberMemory();
+        }
+        items(px)(s);
+    });
+    const char *fade = "W13b_fade_256col_63steps";
+    Row(fade, "ras_window_fade", colour_steps, "colour step", [=](benchmark::State &s) {
+        FadeCase &c = get();
+        if (Skip(s, c.error)) {
+            return;
+        }
+        RegisterFakeDriver(false);
+        for (auto _ : s) {
+            RAS_window_fade(&c.source->window, c.black.data(), 0);
+            benchmark::ClobberMemory();
+        }
+        items(colour_steps)(s);
+    });
+    Row(fade, "allegro_fade_interpolate", colour_steps, "colour step", [=](benchmark::State &s) {
+        FadeCase &c = get();
+        if (Skip(s, c.allegro ? c.error : "Allegro is not available")) {
+            return;
+        }
+        for (auto _ : s) {
+            uint8_t b = allegro_peer::FadeInterpolate(c.allegro, kFadeSteps);
+            benchmark::DoNotOptimize(b);
+            benchmark::ClobberMemory();
+        }
+        items(colour_steps)(s);
+    });
+
+    Row(kDissolve, "ras_pixel_fade", px, "px", [=](benchmark::State &s) {
+        FadeCase &c = get();
+        if (Skip(s, c.error)) {
+            return;
+        }
+        for (auto _ : s) {
+            uint32_t state = 0;
+            int32_t r = RAS_pixel_fade(&c.source->pane, &c.target->pane, int32_t(px - 1), &state);
+            benchmark::DoNotOptimize(r);
+            benchmark::ClobberMemory();
+        }
+        items(px)(s);
+    });
+    Row(kDissolve, "limit_memcpy", px, "px", [=](benchmark::State &s) {
+        LimitMemcpy(s, size_t(px));
+        items(px)(s);
+    });
+    Row(kDissolve, "limit_permuted_copy", px, "px", [=](benchmark::State &s) {
+        FadeCase &c = get();
+        const uint8_t *src = c.buffers->a();
+        uint8_t *dst = c.buffers->b();
+        for (auto _ : s) {
+            for (const uint32_t i : c.permutation) {
+                dst[i] = src[i];
+            }
+            benchmark::ClobberMemory();
+        }
+        items(px)(s);
+    });
+    // A 19-bit Galois register (mask 0x72000) visiting the state x * 2^9 + y,
+    // a branch on each state's validity.
+    Row(kDissolve, "plainC_lfsr", px, "px", [=](benchmark::State &s) {
+        FadeCase &c = get();
+        const uint8_t *src = c.buffers->a();
+        uint8_t *dst = c.buffers->b();
+        for (auto _ : s) {
+            dst[0] = src[0];
+            uint32_t state = 1;
+            do {
+                state = (state >> 1) ^ ((state & 1) ? 0x72000u : 0u);
+                const uint32_t x = state >> 9, y = state & 511;
+                if (x < uint32_t(DRAW_WINDOW_W) && y < uint32_t(DRAW_WINDOW_H)) {
+                    dst[y * uint32_t(DRAW_WINDOW_W) + x] = src[y * uint32_t(DRAW_WINDOW_W) + x];
+                }
+            } while (state != 1);
+            benchmark::ClobberMemory();
+        }
+        items(px)(s);
+    });
+}
+
 // One CELCUT run, measured by ras_spawn.
 struct ProcessRun {
     double wall_s = 0;
@@ -694,6 +881,7 @@ void RegisterAll() {
     RegisterPcx("W11_pcx_decode_640x480", "picture.pcx", 640, 480,
                 [] { return MakePicture(640, 480, SEED_PICTURE); });
     RegisterPcx("PCX_decode_sheet_4096x4096", "sheet.pcx", SHEET_SIZE, SHEET_SIZE, MakeSpriteSheet);
+    RegisterFades();
     RegisterCelcut("CELCUT_empty_rsp", "empty.rsp", 0, "", 0, false);
     RegisterCelcut("W19_celcut_cut64_80x60", "cut64.rsp", 64, "picture.pcx", 640 * 480, true);
     RegisterCelcut("CELCUT_sheet_1_cell", "sheet1.rsp", 1, "sheet.pcx", SHEET_SIZE * SHEET_SIZE,
@@ -803,6 +991,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                "64 x 64 per sprite drawn\n");
         DrawTargets(f);
         TranslatedTarget(f);
+        DissolveTarget(f);
         ConsoleReporter::Finalize();
     }
 
@@ -870,6 +1059,18 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                              Time(x_peer).c_str(), t_x / x_peer, t_x <= x_peer ? "met" : "MISSED");
             }
             std::fprintf(f, "\n");
+        }
+    }
+
+    // The dissolve's speed target: 3.5 ns per pixel.
+    void DissolveTarget(std::FILE *f) const {
+        const std::string name = std::string(kDissolve) + "/ras_pixel_fade";
+        auto d = samples_.find(name);
+        if (d != samples_.end()) {
+            const double t = Median(d->second.seconds) / g_rows.at(name).units;
+            std::fprintf(f, "\nRAS_pixel_fade (time per px, median of this run)\n");
+            std::fprintf(f, "  dissolve %s (target <= 3.50 ns): %s\n", Time(t).c_str(),
+                         t <= 3.5e-9 ? "met" : "MISSED");
         }
     }
 
