@@ -39,6 +39,23 @@ SimScreen SimScreenGeometry() {
     return s;
 }
 
+namespace {
+
+// The displayed colour indices, row by row, each ANDed with mask; pixels
+// past the end of video memory read 0.
+void ShownIndices(const SimScreen &s, uint8_t *out, uint8_t mask) {
+    for (int32_t y = 0; y < s.height; y++) {
+        const uint64_t row = s.start + uint64_t(y) * s.pitch;
+        uint8_t *line = out + size_t(y) * size_t(s.width);
+        for (int32_t x = 0; x < s.width; x++) {
+            const uint64_t at = row + uint64_t(x);
+            line[x] = at < kSimVideoBytes ? uint8_t(g.video[at] & mask) : 0;
+        }
+    }
+}
+
+} // namespace
+
 bool SimScreenIndices(std::vector<uint8_t> &out) {
     const SimScreen s = SimScreenGeometry();
     out.clear();
@@ -46,40 +63,52 @@ bool SimScreenIndices(std::vector<uint8_t> &out) {
         return false;
     }
     out.assign(size_t(s.width) * size_t(s.height), 0);
-    for (int32_t y = 0; y < s.height; y++) {
-        const uint64_t row = s.start + uint64_t(y) * s.pitch;
-        for (int32_t x = 0; x < s.width; x++) {
-            const uint64_t at = row + uint64_t(x);
-            if (at < kSimVideoBytes) {
-                out[size_t(y) * size_t(s.width) + size_t(x)] = g.video[at];
-            }
-        }
-    }
+    ShownIndices(s, out.data(), 0xFF);
     return true;
 }
 
 // Each index goes through the pixel mask, then the DAC; a 6-bit value v
 // becomes (v << 2) | (v >> 4), so 0 stays 0 and 63 becomes 255.
-bool SimSaveScreen(const char *path) {
+bool SimGrabScreen(uint8_t *indices, size_t capacity, uint8_t *palette, int32_t *width,
+                   int32_t *height) {
     const SimScreen s = SimScreenGeometry();
-    std::vector<uint8_t> indices;
-    if (path == nullptr || !SimScreenIndices(indices) || s.width <= 0 || s.height <= 0) {
+    const bool shown = s.graphics && s.width > 0 && s.height > 0;
+    *width = shown ? s.width : 0;
+    *height = shown ? s.height : 0;
+    const size_t pixels = shown ? size_t(s.width) * size_t(s.height) : 0;
+    if (!shown || indices == nullptr || capacity < pixels) {
         return false;
     }
     const Registers &r = g.regs;
-    std::vector<uint8_t> rgb(indices.size() * 3, 0);
-    if (!s.blanked) {
-        for (size_t i = 0; i < indices.size(); i++) {
-            const auto &entry = r.dac[indices[i] & r.pel_mask];
-            for (int c = 0; c < 3; c++) {
-                rgb[3 * i + c] = uint8_t(entry[c] << 2 | entry[c] >> 4);
-            }
+    ShownIndices(s, indices, r.pel_mask);
+    for (int32_t i = 0; i < 256; i++) {
+        for (int32_t c = 0; c < 3; c++) {
+            const uint8_t v = r.dac[size_t(i)][size_t(c)];
+            palette[3 * i + c] = s.blanked ? 0 : uint8_t(v << 2 | v >> 4);
+        }
+    }
+    return true;
+}
+
+bool SimSaveScreen(const char *path) {
+    int32_t width = 0, height = 0;
+    uint8_t palette[768];
+    SimGrabScreen(nullptr, 0, palette, &width, &height);
+    std::vector<uint8_t> indices(size_t(width) * size_t(height));
+    if (path == nullptr || width == 0 ||
+        !SimGrabScreen(indices.data(), indices.size(), palette, &width, &height)) {
+        return false;
+    }
+    std::vector<uint8_t> rgb(indices.size() * 3);
+    for (size_t i = 0; i < indices.size(); i++) {
+        for (size_t c = 0; c < 3; c++) {
+            rgb[3 * i + c] = palette[3 * size_t(indices[i]) + c];
         }
     }
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(s.width);
-    image.height = png_uint_32(s.height);
+    image.width = png_uint_32(width);
+    image.height = png_uint_32(height);
     image.format = PNG_FORMAT_RGB;
     const bool ok = png_image_write_to_file(&image, path, 0, rgb.data(), 0, nullptr) != 0;
     png_image_free(&image);
