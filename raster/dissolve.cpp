@@ -28,8 +28,14 @@ constexpr uint32_t kTaps[33] = {
 intptr_t source_rows[RAS_FADE_MAX_ROWS];
 intptr_t target_rows[RAS_FADE_MAX_ROWS];
 
-// How many positions the fast path gathers before it copies them.
+// For the path where every common position is copied: how many states it
+// steps through before it copies what it kept, the validity limit of each
+// row part of a state (up to 2^13 of them for 4,096 rows), and the row
+// addresses.
 constexpr int32_t kBatch = 512;
+uint32_t row_limit[1 << 13];
+const uint8_t *source_row[RAS_FADE_MAX_ROWS];
+uint8_t *target_row[RAS_FADE_MAX_ROWS];
 
 // The number of times v can be halved before it reaches 0.
 int32_t BitLength(int64_t v) {
@@ -74,40 +80,56 @@ struct Dissolve {
 };
 
 // Every position of the common area lies inside both clip rectangles, so a
-// valid position is always copied. Positions are gathered into a batch
-// without a branch on their validity and then copied in order; a batch ends
-// early when the count runs out or the cycle completes.
+// valid position is always copied. The register's states are gathered a
+// batch at a time, each kept only when its position is valid, without a
+// branch on the validity, and the positions kept are then copied in order.
+// The call stops after count + 1 copies (after one when the count has
+// already run out) or at the end of the cycle.
 int32_t FadeWhole(const Dissolve &d, int64_t count, uint32_t *state) {
+    // A state s is a valid position when s < row_limit[y]: x_limit for the
+    // rows of the common area, 0 below them.
+    const uint32_t rows = d.ymask + 1;
+    std::fill(row_limit, row_limit + d.h, d.x_limit);
+    std::fill(row_limit + d.h, row_limit + rows, 0);
+    // Row addresses in the two windows; every common row lies inside both.
+    for (uint32_t y = 0; y < d.h; y++) {
+        source_row[y] = d.src + source_rows[y];
+        target_row[y] = d.dst + target_rows[y];
+    }
+
     uint32_t batch[kBatch];
     uint32_t s = *state;
+    int64_t remaining = std::max<int64_t>(count + 1, 1);
     for (;;) {
-        // Every position is copied, so the call stops after count + 1 of
-        // them, and after one when the count has already run out.
-        const int64_t room = std::clamp<int64_t>(count + 1, 1, kBatch);
-        int32_t k = 0;
+        size_t kept = 0;
         bool complete = false;
-        while (k < room) {
-            s = Step(s, d.mask);
-            batch[k] = s;
-            k += int32_t((s < d.x_limit) & ((s & d.ymask) < d.h));
-            if (s == 1) {
-                complete = true;
-                break;
+        for (int32_t i = 0; i < kBatch && !complete; i += 4) {
+            for (int32_t j = 0; j < 4; j++) {
+                s = Step(s, d.mask);
+                batch[kept] = s;
+                kept += s < row_limit[s & d.ymask];
+                if (s == 1) {
+                    complete = true;
+                    break;
+                }
             }
         }
-        for (int32_t i = 0; i < k; i++) {
+        const size_t take = size_t(std::min<int64_t>(int64_t(kept), remaining));
+        for (size_t i = 0; i < take; i++) {
             const uint32_t p = batch[i];
             const uint32_t x = p >> d.ybits, y = p & d.ymask;
-            d.dst[target_rows[y] + intptr_t(x)] = d.src[source_rows[y] + intptr_t(x)];
+            target_row[y][x] = source_row[y][x];
         }
-        count -= k;
+        remaining -= int64_t(take);
+        if (remaining == 0) {
+            // Stopped on the last position copied; its state is 1 only when
+            // that position ends the cycle.
+            *state = batch[take - 1];
+            return *state == 1 ? 1 : 0;
+        }
         if (complete) {
             *state = 1;
             return 1;
-        }
-        if (count < 0) {
-            *state = s;
-            return 0;
         }
     }
 }

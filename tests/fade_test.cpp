@@ -165,6 +165,33 @@ TEST(Dissolve, FirstCallCases) {
     }
 }
 
+// A count that runs out on the last valid position: the call returns that
+// position's state, unless it is state 1 itself ((0, 1) with two rows or
+// more), and the cycle ends with the next call. With one row, 3 x 1 visits
+// (0, 0), (2, 0), (1, 0), whose state is 2.
+TEST(Dissolve, CountRunningOutOnTheLastPosition) {
+    struct Case {
+        int32_t w, h;
+        int32_t first_result;
+        uint32_t first_state;
+    } cases[] = {{3, 1, 0, 2}, {3, 2, RAS_FADE_DONE, 1}, {5, 1, 0, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        TestWindow src(c.w, c.h, 9), dst(c.w, c.h, 0);
+        const RAS_PANE s = src.Whole(), t = dst.Whole();
+        uint32_t state = 0;
+        EXPECT_EQ(RAS_pixel_fade(&s, &t, c.w * c.h - 1, &state), c.first_result);
+        EXPECT_EQ(state, c.first_state);
+        EXPECT_EQ(dst.Snapshot(), src.Snapshot());
+        if (c.first_result == 0) {
+            std::memset(dst.pixels.get(), 0, dst.size());
+            EXPECT_EQ(RAS_pixel_fade(&s, &t, 3, &state), RAS_FADE_DONE);
+            EXPECT_EQ(state, 1u);
+            EXPECT_EQ(dst.Snapshot(), Bytes(dst.size(), 0));
+        }
+    }
+}
+
 TEST(Dissolve, Errors) {
     TestWindow a(3, 3, 5), b(3, 3, 0), empty(0, 3, 0);
     TestWindow tall(1, RAS_FADE_MAX_ROWS + 1, 5);
