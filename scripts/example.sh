@@ -5,14 +5,16 @@
 # writes with the kit's own FLI/FLC writer.
 # Then shows the same picture through every driver module of
 # drivers/catalogue.txt on its simulated adapter and saves each screen as
-# out/RDxx-screen.png.
+# out/RDxx-screen.png. Last, runs the demo on the simulated Tseng adapter:
+# the probe picks its module, and the two scenes, their fades and the
+# dissolve land in out/demo/ as screenshots and demo.gif.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 need_packages "${BUILD_PACKAGES[@]}"
 
 cmake -S . -B build-example -G Ninja -DRAS_TESTS=OFF >/dev/null
-ninja -C build-example CELCUT SHPVIEW show_window ras_modules example_animations >/dev/null
+ninja -C build-example CELCUT SHPVIEW show_window demo ras_modules example_animations >/dev/null
 mkdir -p out
 (cd examples && ../build-example/tool/CELCUT sprites.rsp ../out/sprites.shp)
 echo
@@ -32,3 +34,6 @@ while read -r file _ profile _; do
     build-example/examples/show_window "build-example/modules/$file" "$profile" \
         examples/sprites.pcx "out/${file%.DLL}-screen.png" </dev/null
 done <drivers/catalogue.txt
+
+echo
+build-example/examples/demo out/demo </dev/null

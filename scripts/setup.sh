@@ -17,9 +17,9 @@ need_packages() {
 }
 
 # What every build needs (libpng for the shape table viewer SHPVIEW, zlib
-# for the font converter FONTCUT, and the console fonts that it turns into
-# the default fonts).
-BUILD_PACKAGES=(cmake ninja-build g++ make libpng-dev zlib1g-dev console-setup-linux)
+# for the font converter FONTCUT, the console fonts that it turns into the
+# default fonts, and giflib and SDL2 for the demo's animation and window).
+BUILD_PACKAGES=(cmake ninja-build g++ make libpng-dev zlib1g-dev console-setup-linux libgif-dev libsdl2-dev)
 # What the test suite needs besides: GoogleTest, the third-party encoders
 # that write its fixtures, and ffmpeg, whose FLIC decoder checks the
 # animation decoder; pkg-config, through which the install test builds a

@@ -1,0 +1,144 @@
+// The demo program, run as a user runs it: the probe's choice of module on
+// three adapters, its screenshots against the windows it refreshed, its
+// animated GIF (read back with ImageMagick), the adapters no driver fits,
+// and the live window on SDL's offscreen video driver.
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const std::string kDemo = std::string(EXAMPLES_BUILD_DIR) + "/demo";
+
+struct Picture {
+    int32_t width = 0, height = 0;
+    Bytes rgb;
+    bool operator==(const Picture &) const = default;
+};
+
+Picture ReadPng(const std::string &path) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    Picture p;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) {
+        ADD_FAILURE() << path << ": " << png.message;
+        return p;
+    }
+    png.format = PNG_FORMAT_RGB;
+    p.rgb.resize(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, p.rgb.data(), 0, nullptr)) {
+        ADD_FAILURE() << path << ": " << png.message;
+    }
+    p.width = int32_t(png.width);
+    p.height = int32_t(png.height);
+    return p;
+}
+
+struct ProfileCase {
+    const char *adapter, *module;
+    int32_t width, height;
+};
+
+void PrintTo(const ProfileCase &c, std::ostream *os) {
+    *os << c.adapter;
+}
+
+class DemoProfile : public testing::TestWithParam<ProfileCase> {};
+
+TEST_P(DemoProfile, ScreenshotsShowTheWindowsAndTheGifTheSequence) {
+    const ProfileCase c = GetParam();
+    TempDir dir;
+    const RunOutput r = RunCapturingStderr({kDemo, "--adapter", c.adapter, dir / "out"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(r.out.starts_with(std::string(c.module) + " on the " + c.adapter + " adapter, " +
+                                  std::to_string(c.width) + " x " + std::to_string(c.height)))
+        << r.out;
+
+    // The first screenshot is the first scene's window through its palette,
+    // as are the screen after the fade-in and, after the dissolve, the
+    // second scene's window; the faded-out screen is black.
+    const Picture scene1 = ReadPng(dir / "out/scene1-window.png");
+    const Picture scene2 = ReadPng(dir / "out/scene2-window.png");
+    ASSERT_EQ(scene1.width, c.width);
+    ASSERT_EQ(scene1.height, c.height);
+    EXPECT_NE(scene1, scene2);
+    EXPECT_TRUE(ReadPng(dir / "out/1-scene.png") == scene1);
+    EXPECT_TRUE(ReadPng(dir / "out/3-faded-in.png") == scene1);
+    EXPECT_TRUE(ReadPng(dir / "out/4-dissolved.png") == scene2);
+    const Picture black = ReadPng(dir / "out/2-faded-out.png");
+    EXPECT_EQ(black.width, c.width);
+    EXPECT_EQ(std::count(black.rgb.begin(), black.rgb.end(), 0), ptrdiff_t(black.rgb.size()));
+
+    // The GIF starts on the first scene and ends on the second, and its
+    // frames in between hold the black of the fade-out: one colour.
+    const std::string gif = dir / "out/demo.gif";
+    ASSERT_TRUE(Shell("convert '" + gif + "[0]' '" + (dir / "first.png") + "' && convert '" + gif +
+                      "[-1]' '" + (dir / "last.png") + "' && convert '" + gif +
+                      "' -coalesce -format '%k\\n' info: >'" + (dir / "colours.txt") + "'"));
+    EXPECT_TRUE(ReadPng(dir / "first.png") == scene1);
+    EXPECT_TRUE(ReadPng(dir / "last.png") == scene2);
+    const Bytes text = ReadFile(dir / "colours.txt");
+    std::istringstream colours(std::string(text.begin(), text.end()));
+    int frames = 0, black_frames = 0;
+    for (std::string line; std::getline(colours, line); frames++) {
+        black_frames += line == "1";
+    }
+    // At 25 frames a second or fewer: the fades and the dissolve each give
+    // several frames.
+    EXPECT_GE(frames, 30);
+    EXPECT_GE(black_frames, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, DemoProfile,
+                         testing::Values(ProfileCase{"tseng", "RD14.DLL", 640, 400},
+                                         ProfileCase{"cirrus", "RD08.DLL", 640, 480},
+                                         ProfileCase{"vesa", "RD04.DLL", 640, 400}),
+                         [](const auto &info) { return std::string(info.param.adapter); });
+
+TEST(Demo, StopsWithAMessageWhenNoDriverFits) {
+    struct Case {
+        const char *adapter, *message;
+    };
+    for (const Case c : {Case{"vga", "demo: no driver fits the vga adapter: the probe answers "
+                                     "RD00.DLL, a driver module this kit does not have\n"},
+                         Case{"s3-virge", "demo: no such simulated adapter: s3-virge\n"}}) {
+        TempDir dir;
+        const RunOutput r = RunCapturingStderr({kDemo, "--adapter", c.adapter, dir.path});
+        EXPECT_EQ(r.exit_code, 1) << c.adapter;
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_FALSE(FileExists(dir / "1-scene.png")) << c.adapter;
+    }
+}
+
+TEST(Demo, WindowShowsEveryRetraceAtTheModesRate) {
+    TempDir dir;
+    ASSERT_EQ(setenv("SDL_VIDEODRIVER", "offscreen", 1), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const RunOutput r = RunCapturingStderr({kDemo, "--window", dir.path});
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    unsetenv("SDL_VIDEODRIVER");
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    // "...: N retraces at 70 Hz, ..., N frames shown in the window"
+    int retraces = 0, rate = 0, shown = -1;
+    const size_t at = r.out.find(": ", r.out.find(" Hz"));
+    ASSERT_NE(at, std::string::npos) << r.out;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + at, ": %d retraces at %d Hz", &retraces, &rate), 2)
+        << r.out;
+    const size_t comma = r.out.rfind(", ");
+    ASSERT_EQ(std::sscanf(r.out.c_str() + comma, ", %d frames shown", &shown), 1) << r.out;
+    EXPECT_EQ(rate, 70);
+    EXPECT_EQ(shown, retraces);
+    EXPECT_GE(seconds, 0.9 * retraces / rate) << "the window was not paced";
+    EXPECT_TRUE(ReadPng(dir / "1-scene.png") == ReadPng(dir / "scene1-window.png"));
+}
+
+} // namespace
