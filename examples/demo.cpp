@@ -33,6 +33,7 @@
 #include "module_loader.h"
 #include "ras_sim.h"
 #include "raster.h"
+#include "read_file.h"
 
 #include <SDL.h>
 #include <gif_lib.h>
@@ -86,21 +87,6 @@ constexpr int32_t kCockpitRed = 166; // and cockpit
 // Sprite table entries (examples/sprites.rsp).
 constexpr int32_t kBall = 0, kDiamond = 1, kCross = 2, kBox = 3, kShip = 4;
 constexpr uint8_t kHull = 8, kCockpit = 9; // the ship's stored colours
-
-bool ReadWhole(const std::string &path, std::vector<uint8_t> &out) {
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        return false;
-    }
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        out.insert(out.end(), chunk, chunk + n);
-    }
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
 
 int Fail(const std::string &what, const std::string &detail) {
     std::fprintf(stderr, "demo: %s: %s\n", what.c_str(), detail.c_str());

@@ -16,6 +16,7 @@
 // before the module returns the adapter to text mode.
 #include "module_loader.h"
 #include "raster.h"
+#include "read_file.h"
 #include "sim.h"
 
 #include <cstdio>
@@ -23,21 +24,6 @@
 #include <vector>
 
 namespace {
-
-bool ReadWhole(const char *path, std::vector<uint8_t> &out) {
-    std::FILE *f = std::fopen(path, "rb");
-    if (f == nullptr) {
-        return false;
-    }
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        out.insert(out.end(), chunk, chunk + n);
-    }
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
 
 int Fail(const char *what, const char *detail) {
     std::fprintf(stderr, "show_window: %s: %s\n", what, detail);
