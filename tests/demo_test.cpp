@@ -107,8 +107,15 @@ TEST(Demo, StopsWithAMessageWhenNoDriverFits) {
     struct Case {
         const char *adapter, *message;
     };
-    for (const Case c : {Case{"vga", "demo: no driver fits the vga adapter: the probe answers "
-                                     "RD00.DLL, a driver module this kit does not have\n"},
+    const auto no_driver = [](const std::string &adapter, const std::string &answer) {
+        return "demo: no driver fits the " + adapter + " adapter: the probe answers " + answer +
+               ", a driver module this kit does not have\n";
+    };
+    const std::string vga = no_driver("vga", "RD00.DLL"),
+                      trident = no_driver("trident-2", "RD16.DLL"),
+                      ati = no_driver("ati", "RD17.DLL"), oak = no_driver("oak-80", "RD18.DLL");
+    for (const Case c : {Case{"vga", vga.c_str()}, Case{"trident-2", trident.c_str()},
+                         Case{"ati", ati.c_str()}, Case{"oak-80", oak.c_str()},
                          Case{"s3-virge", "demo: no such simulated adapter: s3-virge\n"}}) {
         TempDir dir;
         const RunOutput r = RunCapturingStderr({kDemo, "--adapter", c.adapter, dir.path});
