@@ -643,8 +643,7 @@ struct FadeCase {
             error = "the picture window does not hold all 256 colours";
             return;
         }
-        uint32_t state = 0;
-        if (RAS_pixel_fade(&source->pane, &target->pane, int32_t(n - 1), &state) != RAS_FADE_DONE ||
+        if (RAS_pixel_fade(&source->pane, &target->pane, int32_t(n - 1), 0) != RAS_FADE_DONE ||
             std::memcmp(buffers->a(), buffers->b(), n) != 0) {
             error = "the dissolve did not copy the picture in one call";
             return;
@@ -716,8 +715,7 @@ void RegisterFades() {
             return;
         }
         for (auto _ : s) {
-            uint32_t state = 0;
-            int32_t r = RAS_pixel_fade(&c.source->pane, &c.target->pane, int32_t(px - 1), &state);
+            int32_t r = RAS_pixel_fade(&c.source->pane, &c.target->pane, int32_t(px - 1), 0);
             benchmark::DoNotOptimize(r);
             benchmark::ClobberMemory();
         }

@@ -583,16 +583,15 @@ int RunSequence(const Options &o, Recorder &r, const std::string &driver,
     Hold(r.rate / 2);
     const int32_t steps = r.rate * 3 / 2;
     const int32_t count = int32_t((int64_t(w) * h + steps - 1) / steps);
-    uint32_t state = 0;
-    int32_t result;
+    int32_t state = 0;
     do {
-        result = RAS_pixel_fade(&whole2, &whole1, count, &state);
-        if (result < 0) {
-            return Fail("the dissolve stopped", "result " + std::to_string(result));
+        state = RAS_pixel_fade(&whole2, &whole1, count, uint32_t(state));
+        if (state < 0) {
+            return Fail("the dissolve stopped", "result " + std::to_string(state));
         }
         RAS_window_refresh(&scene1, 0, 0, w - 1, h - 1);
         RAS_wait_vblank_leading();
-    } while (result != RAS_FADE_DONE);
+    } while (state != RAS_FADE_DONE);
     shot("4-dissolved.png");
     Hold(r.rate);
 

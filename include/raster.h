@@ -284,25 +284,24 @@ void RAS_point_transform(const RAS_POINT *source, RAS_POINT *result, const RAS_P
 // passed over without being written but still use up the count, and a call
 // only stops on a position that it copied.
 //
-// *state is the caller's 32-bit state, kept between calls: 0 starts a
-// dissolve with position (0, 0), and each call leaves in it the state to
-// pass to the next. The state is passed by address because it uses all
-// 32 bits, which a signed 32-bit result cannot carry beside the error codes.
-// Result 0 while positions remain; RAS_FADE_DONE when every position has
-// been visited (*state is then 1; a first call with a count of 0 that copies
-// (0, 0) also ends with 1, and calling again with 1 runs another cycle
-// without (0, 0)); RAS_NO_PIXELS or RAS_EMPTY_CLIP for the source, else for
-// the target; RAS_FADE_TOO_LARGE for a pane of more than RAS_FADE_MAX_ROWS
-// rows or a common area that needs more than 32 bits; RAS_FADE_BAD_STATE for
-// a state with bits set above the register's length. On an error nothing is
-// written and *state is left as it was. When no common position lies inside
-// both clip rectangles the first call returns RAS_FADE_DONE at once.
+// state is the caller's state, kept between calls: 0 starts a dissolve with
+// position (0, 0), and each call returns the state to pass to the next.
+// Result: the new state (0 or more); RAS_FADE_DONE (1) when every position
+// has been visited (a first call with a count of 0 that copies (0, 0) also
+// returns 1, and calling again with 1 runs another cycle without (0, 0));
+// RAS_NO_PIXELS or RAS_EMPTY_CLIP for the source, else for the target;
+// RAS_FADE_TOO_LARGE for a pane of more than RAS_FADE_MAX_ROWS rows or a
+// common area whose register needs 32 bits or more (its states would not
+// fit a non-negative result); RAS_FADE_BAD_STATE for a state with bits set
+// above the register's length. On an error nothing is written. When no
+// common position lies inside both clip rectangles the first call returns
+// RAS_FADE_DONE at once.
 #define RAS_FADE_DONE ((int32_t)1)
 #define RAS_FADE_TOO_LARGE ((int32_t)-3)
 #define RAS_FADE_BAD_STATE ((int32_t)-4)
 #define RAS_FADE_MAX_ROWS ((int32_t)4096)
 int32_t RAS_pixel_fade(const RAS_PANE *source, const RAS_PANE *target, int32_t count,
-                       uint32_t *state);
+                       uint32_t state);
 
 // Fades the hardware colours of every colour index that occurs in the window
 // from their current values to the target palette (256 x 3 bytes, R, G, B,

@@ -161,8 +161,12 @@ int32_t FadeClipped(const Dissolve &d, int64_t count, uint32_t *state, Span cx, 
 
 } // namespace
 
-int32_t RAS_pixel_fade(const RAS_PANE *source, const RAS_PANE *target, int32_t count,
-                       uint32_t *state) {
+namespace {
+
+// The dissolve with the state updated in place: 1 when the cycle is
+// complete, 0 while positions remain, or an error (the state untouched).
+int32_t RunDissolve(const RAS_PANE *source, const RAS_PANE *target, int32_t count,
+                    uint32_t *state) {
     RAS_CLIP sc, tc;
     int32_t r = PaneClip(source, &sc);
     if (r < 0) {
@@ -183,12 +187,14 @@ int32_t RAS_pixel_fade(const RAS_PANE *source, const RAS_PANE *target, int32_t c
     const int64_t h = std::min(sh, th);
     const int32_t ybits = BitLength(h);
     const int32_t n = BitLength(w) + ybits;
-    if (n > 32) {
+    // States are handed back as non-negative 32-bit results, so a register
+    // of 32 bits, whose states reach 2^31, is refused.
+    if (n > 31) {
         return RAS_FADE_TOO_LARGE;
     }
     // A state with bits above n never belongs to this cycle (and could step
     // to 0, which never comes back).
-    if (n < 32 && (*state >> n) != 0) {
+    if ((*state >> n) != 0) {
         return RAS_FADE_BAD_STATE;
     }
 
@@ -232,4 +238,13 @@ int32_t RAS_pixel_fade(const RAS_PANE *source, const RAS_PANE *target, int32_t c
         }
     }
     return whole ? FadeWhole(d, left, state) : FadeClipped(d, left, state, cx, cy);
+}
+
+} // namespace
+
+int32_t RAS_pixel_fade(const RAS_PANE *source, const RAS_PANE *target, int32_t count,
+                       uint32_t state) {
+    uint32_t s = state;
+    const int32_t r = RunDissolve(source, target, count, &s);
+    return r < 0 ? r : int32_t(s);
 }

@@ -18,6 +18,18 @@
 
 namespace {
 
+// The dissolve as these tests drive it: the state kept in *state, the
+// result 0 while positions remain, RAS_FADE_DONE when the cycle is
+// complete, or the error (the state left as it was).
+int32_t FadeStep(const RAS_PANE *source, const RAS_PANE *target, int32_t count, uint32_t *state) {
+    const int32_t r = RAS_pixel_fade(source, target, count, *state);
+    if (r < 0) {
+        return r;
+    }
+    *state = uint32_t(r);
+    return r == RAS_FADE_DONE ? RAS_FADE_DONE : 0;
+}
+
 struct Pos {
     int32_t x, y;
     bool operator==(const Pos &) const = default;
@@ -45,7 +57,7 @@ TEST(Dissolve, ThreeByThreeOrder) {
     // A count of 1 copies two positions, each count of 0 after it one more.
     for (int32_t count = 1; r == 0 && returned.size() < 20; count = 0) {
         const Bytes before = dst.Snapshot();
-        r = RAS_pixel_fade(&s, &t, count, &state);
+        r = FadeStep(&s, &t, count, &state);
         returned.push_back(state);
         for (int32_t i = 0; i < 9; i++) {
             if (dst.pixels[size_t(i)] != before[size_t(i)]) {
@@ -90,7 +102,7 @@ TEST(Dissolve, EveryPositionInsideBothClipRectanglesExactlyOnce) {
                 int32_t r = 0, calls = 0;
                 while (r == 0 && calls <= w * h) {
                     const int32_t count = 1 + int32_t(XorShift32(seed) % 4);
-                    r = RAS_pixel_fade(&s, &t, count, &state);
+                    r = FadeStep(&s, &t, count, &state);
                     calls++;
                     int32_t written = 0;
                     for (int32_t y = 0; y < dst.height; y++) {
@@ -151,7 +163,7 @@ TEST(Dissolve, FirstCallCases) {
         const RAS_PANE s = src.Pane(c.source_x0, 0, c.source_x0 + 3, 3);
         const RAS_PANE t = dst.Pane(c.target_x0, 0, c.target_x0 + 3, 3);
         uint32_t state = 0;
-        EXPECT_EQ(RAS_pixel_fade(&s, &t, c.count, &state), c.result);
+        EXPECT_EQ(FadeStep(&s, &t, c.count, &state), c.result);
         EXPECT_EQ(state, c.state);
         std::vector<Pos> copied;
         for (int32_t y = 0; y < 4; y++) {
@@ -180,12 +192,12 @@ TEST(Dissolve, CountRunningOutOnTheLastPosition) {
         TestWindow src(c.w, c.h, 9), dst(c.w, c.h, 0);
         const RAS_PANE s = src.Whole(), t = dst.Whole();
         uint32_t state = 0;
-        EXPECT_EQ(RAS_pixel_fade(&s, &t, c.w * c.h - 1, &state), c.first_result);
+        EXPECT_EQ(FadeStep(&s, &t, c.w * c.h - 1, &state), c.first_result);
         EXPECT_EQ(state, c.first_state);
         EXPECT_EQ(dst.Snapshot(), src.Snapshot());
         if (c.first_result == 0) {
             std::memset(dst.pixels.get(), 0, dst.size());
-            EXPECT_EQ(RAS_pixel_fade(&s, &t, 3, &state), RAS_FADE_DONE);
+            EXPECT_EQ(FadeStep(&s, &t, 3, &state), RAS_FADE_DONE);
             EXPECT_EQ(state, 1u);
             EXPECT_EQ(dst.Snapshot(), Bytes(dst.size(), 0));
         }
@@ -225,7 +237,7 @@ TEST(Dissolve, Errors) {
         SCOPED_TRACE(c.name);
         uint32_t state = c.state;
         const Bytes before = b.Snapshot();
-        EXPECT_EQ(RAS_pixel_fade(c.source, c.target, 1, &state), c.result);
+        EXPECT_EQ(FadeStep(c.source, c.target, 1, &state), c.result);
         if (c.result < 0) {
             EXPECT_EQ(state, c.state);
             EXPECT_EQ(b.Snapshot(), before);
@@ -233,34 +245,23 @@ TEST(Dissolve, Errors) {
     }
 }
 
-// A common area of 524,287 x 4,096 positions uses all 32 bits of the state.
-// Only row 0 of each pane lies in its window, so each copied position is
-// (state >> 13, 0), and the states handed back reach 2^31 and above.
-TEST(Dissolve, StatesOfAllThirtyTwoBits) {
+// A common area of 524,287 x 4,096 positions needs a register of 32 bits,
+// whose states reach 2^31 and would read as negative results: refused, and
+// nothing written. One column less needs 31 bits and runs.
+TEST(Dissolve, RegistersOfThirtyTwoBitsAreRefused) {
     const int32_t w = (1 << 19) - 1;
     TestWindow src(w, 1), dst(w, 1);
     for (int32_t x = 0; x < w; x++) {
         src.at(x, 0) = uint8_t(1 + x % 255);
     }
     const RAS_PANE s = src.Pane(0, 0, w - 1, 4095), t = dst.Pane(0, 0, w - 1, 4095);
-    uint32_t state = 0;
-    ASSERT_EQ(RAS_pixel_fade(&s, &t, 1, &state), 0);
-    // (0, 0), then the state after 1: the mask of 32 bits.
-    EXPECT_EQ(state, 0xA3000000u);
+    EXPECT_EQ(RAS_pixel_fade(&s, &t, 1, 0), RAS_FADE_TOO_LARGE);
+    EXPECT_EQ(dst.Snapshot(), Bytes(dst.size(), 0));
+    const RAS_PANE s31 = src.Pane(0, 0, (1 << 18) - 2, 4095),
+                   t31 = dst.Pane(0, 0, (1 << 18) - 2, 4095);
+    const int32_t state = RAS_pixel_fade(&s31, &t31, 1, 0);
+    EXPECT_GT(state, RAS_FADE_DONE);
     EXPECT_EQ(dst.at(0, 0), src.at(0, 0));
-    EXPECT_EQ(dst.at(0xA3000000 >> 13, 0), src.at(0xA3000000 >> 13, 0));
-    int32_t high = 0;
-    for (int32_t call = 0; call < 40; call++) {
-        const Bytes before = dst.Snapshot();
-        ASSERT_EQ(RAS_pixel_fade(&s, &t, 0, &state), 0);
-        ASSERT_EQ(state & 0x1FFF, 0u);
-        const int32_t x = int32_t(state >> 13);
-        ASSERT_LT(x, w);
-        EXPECT_EQ(before[size_t(x)], 0);
-        EXPECT_EQ(dst.at(x, 0), src.at(x, 0));
-        high += state >= 0x80000000u;
-    }
-    EXPECT_GT(high, 0);
 }
 
 // Window fade ----------------------------------------------------------------
