@@ -17,31 +17,6 @@ namespace {
 
 const std::string kDemo = std::string(EXAMPLES_BUILD_DIR) + "/demo";
 
-struct Picture {
-    int32_t width = 0, height = 0;
-    Bytes rgb;
-    bool operator==(const Picture &) const = default;
-};
-
-Picture ReadPng(const std::string &path) {
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    Picture p;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) {
-        ADD_FAILURE() << path << ": " << png.message;
-        return p;
-    }
-    png.format = PNG_FORMAT_RGB;
-    p.rgb.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, p.rgb.data(), 0, nullptr)) {
-        ADD_FAILURE() << path << ": " << png.message;
-    }
-    p.width = int32_t(png.width);
-    p.height = int32_t(png.height);
-    return p;
-}
-
 struct ProfileCase {
     const char *adapter, *module;
     int32_t width, height;
@@ -65,16 +40,16 @@ TEST_P(DemoProfile, ScreenshotsShowTheWindowsAndTheGifTheSequence) {
     // The first screenshot is the first scene's window through its palette,
     // as are the screen after the fade-in and, after the dissolve, the
     // second scene's window; the faded-out screen is black.
-    const Picture scene1 = ReadPng(dir / "out/scene1-window.png");
-    const Picture scene2 = ReadPng(dir / "out/scene2-window.png");
-    ASSERT_EQ(scene1.width, c.width);
-    ASSERT_EQ(scene1.height, c.height);
+    const RgbPicture scene1 = ReadPng(dir / "out/scene1-window.png");
+    const RgbPicture scene2 = ReadPng(dir / "out/scene2-window.png");
+    ASSERT_EQ(scene1.width, uint32_t(c.width));
+    ASSERT_EQ(scene1.height, uint32_t(c.height));
     EXPECT_NE(scene1, scene2);
     EXPECT_TRUE(ReadPng(dir / "out/1-scene.png") == scene1);
     EXPECT_TRUE(ReadPng(dir / "out/3-faded-in.png") == scene1);
     EXPECT_TRUE(ReadPng(dir / "out/4-dissolved.png") == scene2);
-    const Picture black = ReadPng(dir / "out/2-faded-out.png");
-    EXPECT_EQ(black.width, c.width);
+    const RgbPicture black = ReadPng(dir / "out/2-faded-out.png");
+    EXPECT_EQ(black.width, uint32_t(c.width));
     EXPECT_EQ(std::count(black.rgb.begin(), black.rgb.end(), 0), ptrdiff_t(black.rgb.size()));
 
     // The GIF starts on the first scene and ends on the second, and its

@@ -148,33 +148,6 @@ std::string BoxText(const Box &b) {
            std::to_string(b.max_x) + "," + std::to_string(b.max_y);
 }
 
-struct Image {
-    uint32_t width = 0, height = 0;
-    Bytes rgb;
-    const uint8_t *at(uint32_t x, uint32_t y) const { return &rgb[(size_t(y) * width + x) * 3]; }
-};
-
-Image DecodePng(const std::string &path) {
-    Image img;
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) {
-        ADD_FAILURE() << path << ": " << png.message;
-        return img;
-    }
-    png.format = PNG_FORMAT_RGB;
-    img.rgb.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, img.rgb.data(), 0, nullptr)) {
-        ADD_FAILURE() << path << ": " << png.message;
-        png_image_free(&png);
-        return Image{};
-    }
-    img.width = png.width;
-    img.height = png.height;
-    return img;
-}
-
 // A 6-bit DAC value widened to 8 bits.
 uint8_t Widen(uint8_t v) {
     return uint8_t((v << 2) | (v >> 4));
@@ -221,7 +194,7 @@ Grid GridOf(const std::string &out, const std::string &sheet) {
 }
 
 // Pixel (x, y) of the unscaled sheet: the centre of its block.
-const uint8_t *Pixel(const Image &img, const Grid &g, int32_t x, int32_t y) {
+const uint8_t *Pixel(const RgbPicture &img, const Grid &g, int32_t x, int32_t y) {
     return img.at(uint32_t(x * g.scale + g.scale / 2), uint32_t(y * g.scale + g.scale / 2));
 }
 
@@ -230,7 +203,8 @@ const uint8_t *Pixel(const Image &img, const Grid &g, int32_t x, int32_t y) {
 // background everywhere else, the sprite's transparent pixels included;
 // near the hot spot the marker may stand instead. Pixels are those of the
 // unscaled sheet, each read at the centre of its block.
-void ExpectCell(const Image &img, const Grid &g, int k, const Sprite &s, const uint8_t *colours) {
+void ExpectCell(const RgbPicture &img, const Grid &g, int k, const Sprite &s,
+                const uint8_t *colours) {
     SCOPED_TRACE("cell " + std::to_string(k));
     ASSERT_GT(g.scale, 0);
     ASSERT_EQ(img.width, uint32_t(g.width));
@@ -397,7 +371,7 @@ TEST(Shpview, SheetShowsEachShapeInItsOwnColoursOverABackground) {
     EXPECT_EQ(g.columns, 2);
     EXPECT_EQ(g.rows, 2);
     EXPECT_LT(g.cell_w, 40);
-    const Image img = DecodePng(dir / "sheet.png");
+    const RgbPicture img = ReadPng(dir / "sheet.png");
     ASSERT_FALSE(img.rgb.empty());
 
     // Each shape shows the colours of the first entry that names it: the
@@ -459,7 +433,7 @@ TEST(Shpview, DamagedEntriesAreReportedAndLeftOffTheSheet) {
 
     const Grid g = GridOf(r.out, dir / "sheet.png");
     EXPECT_EQ(g.cells, 1);
-    const Image img = DecodePng(dir / "sheet.png");
+    const RgbPicture img = ReadPng(dir / "sheet.png");
     ASSERT_FALSE(img.rgb.empty());
     ExpectCell(img, g, 0, f.ring, Colours(f.record_a).data());
 }
@@ -606,7 +580,7 @@ TEST(Shpview, SheetIsScaledAndMarksTheHotSpotOverTheShape) {
     WriteFile(dir / "t.shp", ShapeTable({Encode(solid)}, {{0, -1}}));
     const Bytes blue = {0, 0, 170}; // VGA colour 1, (0, 0, 42) widened
 
-    Image unscaled;
+    RgbPicture unscaled;
     Grid base;
     for (const char *scale : {"1", "3", ""}) {
         SCOPED_TRACE(std::string("scale ") + (*scale ? scale : "default"));
@@ -617,7 +591,7 @@ TEST(Shpview, SheetIsScaledAndMarksTheHotSpotOverTheShape) {
         const Outcome r = RunViewer(dir, args);
         ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
         const Grid g = GridOf(r.out, dir / "s.png");
-        const Image img = DecodePng(dir / "s.png");
+        const RgbPicture img = ReadPng(dir / "s.png");
         ASSERT_EQ(img.width, uint32_t(g.width));
         ASSERT_EQ(img.height, uint32_t(g.height));
         if (*scale) {
@@ -733,7 +707,7 @@ TEST(Shpview, PaletteFileReplacesTheVgaColours) {
             dir, {"--palette", dir / c.file, "--scale", "2", dir / "t.shp", dir / "s.png"});
         ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
         const Grid g = GridOf(r.out, dir / "s.png");
-        const Image img = DecodePng(dir / "s.png");
+        const RgbPicture img = ReadPng(dir / "s.png");
         ASSERT_FALSE(img.rgb.empty());
         ExpectCell(img, g, 0, f.ring, Colours(f.record_a, c.fallback).data());
         ExpectCell(img, g, 1, f.block, c.fallback.data());

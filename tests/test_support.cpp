@@ -290,26 +290,35 @@ void Out(uint16_t port, uint8_t index, uint8_t value) {
     hw_out16(port, uint16_t(index | value << 8));
 }
 
+RgbPicture ReadPng(const std::string &path) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    RgbPicture picture;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) {
+        ADD_FAILURE() << path << ": " << png.message;
+        return picture;
+    }
+    png.format = PNG_FORMAT_RGB;
+    picture.rgb.resize(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, picture.rgb.data(), 0, nullptr)) {
+        ADD_FAILURE() << path << ": " << png.message;
+        png_image_free(&png);
+        return RgbPicture{};
+    }
+    picture.width = png.width;
+    picture.height = png.height;
+    return picture;
+}
+
 size_t SavedScreenMismatches(const uint8_t *pixels, int32_t width, int32_t height) {
     TempDir dir;
     const std::string path = dir / "screen.png";
     EXPECT_TRUE(SimSaveScreen(path.c_str()));
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) {
-        ADD_FAILURE() << png.message;
-        return 0;
-    }
-    png.format = PNG_FORMAT_RGB;
-    Bytes rgb(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) {
-        ADD_FAILURE() << png.message;
-        return 0;
-    }
-    EXPECT_EQ(png.width, uint32_t(width));
-    EXPECT_EQ(png.height, uint32_t(height));
-    if (png.width != uint32_t(width) || png.height != uint32_t(height)) {
+    const RgbPicture screen = ReadPng(path);
+    EXPECT_EQ(screen.width, uint32_t(width));
+    EXPECT_EQ(screen.height, uint32_t(height));
+    if (screen.width != uint32_t(width) || screen.height != uint32_t(height)) {
         return 0;
     }
     size_t bad = 0;
@@ -317,7 +326,7 @@ size_t SavedScreenMismatches(const uint8_t *pixels, int32_t width, int32_t heigh
         uint8_t dac[3];
         SimDacEntry(pixels[p], dac);
         for (size_t c = 0; c < 3; c++) {
-            bad += rgb[3 * p + c] != uint8_t(dac[c] << 2 | dac[c] >> 4);
+            bad += screen.rgb[3 * p + c] != uint8_t(dac[c] << 2 | dac[c] >> 4);
         }
     }
     return bad;

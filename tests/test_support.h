@@ -168,6 +168,17 @@ Bytes ScanShape(const RAS_PANE &pane, int32_t transparent, int32_t hot_x, int32_
 // Writes value to register index behind the index port, as one 16-bit write.
 void Out(uint16_t port, uint8_t index, uint8_t value);
 
+// An RGB picture read from a PNG file, 3 bytes a pixel, rows top to bottom.
+struct RgbPicture {
+    uint32_t width = 0, height = 0;
+    Bytes rgb;
+    const uint8_t *at(uint32_t x, uint32_t y) const { return &rgb[(size_t(y) * width + x) * 3]; }
+    bool operator==(const RgbPicture &) const = default;
+};
+// Reads a PNG file as 8-bit RGB; fails the test and returns an empty
+// picture when it cannot.
+RgbPicture ReadPng(const std::string &path);
+
 // Saves the display with SimSaveScreen, reads the PNG back and compares it
 // with width x height colour indices shown through the DAC as it stands (a
 // 6-bit value v as (v << 2) | (v >> 4)). Fails the test when the screen
