@@ -211,6 +211,17 @@ void row_write_shadowed(uint8_t *window, int32_t y, int32_t x0, uint32_t n, cons
                                    });
 }
 
+// A row transfer of n source bytes, through the shadow copy when there is a
+// shadow (not null).
+void row_write_from(uint8_t *window, int32_t y, int32_t x0, uint32_t n, const uint8_t *source,
+                    uint8_t *shadow) {
+    if (shadow != nullptr) {
+        row_write_shadowed(window, y, x0, n, source, shadow);
+    } else {
+        row_write(window, y, x0, n, source);
+    }
+}
+
 // What a refresh shows: the first source pixel, the distance between source
 // rows, the source's size, and, where the module honours them, the stencil
 // of the source's window with the source's corner in window coordinates and
@@ -240,11 +251,7 @@ void write_whole_rows(uint8_t *window, int32_t y0, int32_t y1, const uint8_t *so
         const int32_t rows = std::min<int32_t>(screen_state().row_run[y], y1 - y + 1);
         const uint32_t n = rows == 0 ? w : uint32_t(rows) * w;
         if (rows == 0) {
-            if (shadow != nullptr) {
-                row_write_shadowed(window, y, 0, w, source, shadow);
-            } else {
-                row_write(window, y, 0, w, source);
-            }
+            row_write_from(window, y, 0, w, source, shadow);
         } else {
             const LOCATION at = locate(0, y);
             screen_select_write_bank(at.bank);
@@ -416,12 +423,8 @@ void refresh_stencilled(uint8_t *window, const SOURCE &src, int32_t x0, int32_t 
                 return;
             }
             const uint32_t from = done - pending;
-            if (shadow != nullptr) {
-                row_write_shadowed(window, y, x0 + int32_t(from), pending, row + from,
-                                   shadow + from);
-            } else {
-                row_write(window, y, x0 + int32_t(from), pending, row + from);
-            }
+            row_write_from(window, y, x0 + int32_t(from), pending, row + from,
+                           shadow != nullptr ? shadow + from : nullptr);
             pending = 0;
         };
         // Copy runs that follow one another are moved as one.
@@ -463,17 +466,8 @@ void refresh(const SOURCE &src, int32_t x0, int32_t y0, int32_t x1, int32_t y1) 
             write_whole_rows(window, y0, y1, src.first, src.shadow);
             return;
         }
-        for (int32_t y = y0; y <= y1; y++) {
-            const int64_t r = y - y0;
-            if (src.shadow != nullptr) {
-                row_write_shadowed(window, y, x0, uint32_t(dw), src.first + r * stride,
-                                   src.shadow + r * stride);
-            } else {
-                row_write(window, y, x0, uint32_t(dw), src.first + r * stride);
-            }
-        }
-        return;
     }
+    // Unscaled rows are the vertical walk with a step of exactly one row.
     uint32_t vertical_step;
     if (!fixed_step(src.height, dh, &vertical_step)) {
         return;
@@ -483,12 +477,8 @@ void refresh(const SOURCE &src, int32_t x0, int32_t y0, int32_t x1, int32_t y1) 
         for (int32_t y = y0; y <= y1; y++) {
             const int64_t r = int64_t(position >> 16);
             position += vertical_step;
-            if (src.shadow != nullptr) {
-                row_write_shadowed(window, y, x0, uint32_t(dw), src.first + r * stride,
-                                   src.shadow + r * stride);
-            } else {
-                row_write(window, y, x0, uint32_t(dw), src.first + r * stride);
-            }
+            row_write_from(window, y, x0, uint32_t(dw), src.first + r * stride,
+                           src.shadow != nullptr ? src.shadow + r * stride : nullptr);
         }
         return;
     }
@@ -655,12 +645,9 @@ void screen_window_read(const RAS_WINDOW *window, int32_t x0, int32_t y0, int32_
         uint8_t *buffer = window->buffer;
         const int32_t dw = x1 - x0 + 1;
         const int32_t dh = y1 - y0 + 1;
+        // Unscaled rows are the vertical walk with a step of exactly one row.
         uint32_t vertical_step, horizontal_step;
-        if (dw == ww && dh == wh) {
-            for (int32_t y = y0; y <= y1; y++) {
-                row_read(video, y, x0, uint32_t(dw), buffer + int64_t(y - y0) * ww);
-            }
-        } else if (fixed_step(dh, wh, &vertical_step)) {
+        if (fixed_step(dh, wh, &vertical_step)) {
             if (dw == ww) {
                 uint64_t position = 0;
                 for (int64_t r = 0; r < wh; r++) {

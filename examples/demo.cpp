@@ -33,7 +33,7 @@
 #include "module_loader.h"
 #include "ras_sim.h"
 #include "raster.h"
-#include "read_file.h"
+#include "whole_file.h"
 
 #include <SDL.h>
 #include <gif_lib.h>
@@ -630,7 +630,7 @@ int main(int argc, char **argv) {
     }
 
     std::vector<uint8_t> table, font;
-    if (!ReadWhole(DEMO_SPRITES_PATH, table) || table.size() < 8 || table.size() > 0x7FFFFFFF) {
+    if (!ReadFileForLibrary(DEMO_SPRITES_PATH, table) || table.size() < 8) {
         return Fail("cannot read the sprite table", DEMO_SPRITES_PATH);
     }
     for (int32_t n = 0; n <= kShip; n++) {
@@ -639,7 +639,7 @@ int main(int argc, char **argv) {
                         std::string(DEMO_SPRITES_PATH) + ", entry " + std::to_string(n));
         }
     }
-    if (!ReadWhole(RAS_FONT_8X16_PATH, font) ||
+    if (!ReadFileForLibrary(RAS_FONT_8X16_PATH, font) ||
         RAS_font_check(font.data(), int32_t(font.size())) != 0) {
         return Fail("cannot read the default font", RAS_FONT_8X16_PATH);
     }

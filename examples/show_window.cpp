@@ -16,8 +16,8 @@
 // before the module returns the adapter to text mode.
 #include "module_loader.h"
 #include "raster.h"
-#include "read_file.h"
 #include "sim.h"
+#include "whole_file.h"
 
 #include <cstdio>
 #include <string>
@@ -41,7 +41,7 @@ int main(int argc, char **argv) {
 
     // The picture, decoded into a window of its own size.
     std::vector<uint8_t> file;
-    if (!ReadWhole(picture, file) || file.size() > 0x7FFFFFFF) {
+    if (!ReadFileForLibrary(picture, file)) {
         return Fail("cannot read", picture);
     }
     const int32_t length = int32_t(file.size());
@@ -103,7 +103,8 @@ int main(int argc, char **argv) {
     // The caption: the font's set pixels (1) in white, clear ones (0) left
     // transparent (255) over a window wiped to the picture's colour 0.
     std::vector<uint8_t> font;
-    if (!ReadWhole(RAS_FONT_8X16_PATH, font) || RAS_font_check(font.data(), int32_t(font.size()))) {
+    if (!ReadFileForLibrary(RAS_FONT_8X16_PATH, font) ||
+        RAS_font_check(font.data(), int32_t(font.size()))) {
         return Fail("cannot read the default font", RAS_FONT_8X16_PATH);
     }
     const std::string caption =

@@ -1,8 +1,9 @@
-// whole_file.h - reading a whole file into memory, for the tools that take
-// their input whole (SHPVIEW, FONTCUT).
+// whole_file.h - reading a whole file into memory, for the programs that
+// take their input whole (SHPVIEW, FONTCUT, the example programs).
 #pragma once
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -38,4 +39,11 @@ inline WHOLE_FILE ReadWholeFile(const char *name, size_t limit, std::vector<uint
     }
     data.assign(read.begin(), read.end());
     return WHOLE_FILE::OK;
+}
+
+// A file's bytes for the library, whose sizes are signed 32-bit: true when
+// the file was read whole and is shorter than 2 GB.
+inline bool ReadFileForLibrary(const char *name, std::vector<uint8_t> &data) {
+    int err = 0;
+    return ReadWholeFile(name, size_t(INT32_MAX), data, err) == WHOLE_FILE::OK;
 }
