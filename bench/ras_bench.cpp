@@ -740,6 +740,33 @@ void RegisterFades() {
         }
         items(px)(s);
     });
+    // A flag per colour set for every pixel, then the colours flagged
+    // listed in order: the plain loop that the scan is measured against.
+    Row("W13a_color_scan_640x400", "plainC_flags", px, "px", [=](benchmark::State &s) {
+        FadeCase &c = get();
+        if (Skip(s, c.error)) {
+            return;
+        }
+        const uint8_t *pixels = c.buffers->a();
+        const size_t n = size_t(px);
+        int32_t list[256];
+        for (auto _ : s) {
+            uint8_t seen[256] = {};
+            for (size_t i = 0; i < n; i++) {
+                seen[pixels[i]] = 1;
+            }
+            int32_t count = 0;
+            for (int32_t v = 0; v < 256; v++) {
+                if (seen[v]) {
+                    list[count++] = v;
+                }
+            }
+            benchmark::DoNotOptimize(count);
+            benchmark::DoNotOptimize(list);
+            benchmark::ClobberMemory();
+        }
+        items(px)(s);
+    });
     const char *fade = "W13b_fade_256col_63steps";
     Row(fade, "ras_window_fade", colour_steps, "colour step", [=](benchmark::State &s) {
         FadeCase &c = get();
