@@ -1121,6 +1121,12 @@ class SummaryReporter : public benchmark::ConsoleReporter {
             std::fprintf(f, "  clipped %s vs unclipped %s: %.2f (target <= 2.00): %s\n",
                          Time(t_clip).c_str(), Time(t_in).c_str(), t_clip / t_in,
                          t_clip <= 2 * t_in ? "met" : "MISSED");
+            const double clip_peer = BestPeer(kDrawClipped);
+            if (clip_peer > 0) {
+                const double t_clip_peer = clip_peer / g_rows.at(clip).units;
+                std::fprintf(f, "  clipped %s vs fastest peer %s: %.2f\n", Time(t_clip).c_str(),
+                             Time(t_clip_peer).c_str(), t_clip / t_clip_peer);
+            }
         }
     }
 
