@@ -314,9 +314,8 @@ struct GifBits {
 // Tops the bit buffer up; the data may end before it is full.
 inline void Refill(GifBits &b, const uint8_t *image, int32_t length) {
     if (b.block_left >= 8 && length - b.position >= 8) {
-        uint64_t w;
-        std::memcpy(&w, image + b.position, 8);
-        // Assumes a little-endian host, like the rest of the kit's targets.
+        const uint8_t *p = image + b.position;
+        const uint64_t w = GetLE32(p) | uint64_t(GetLE32(p + 4)) << 32;
         const int32_t n = (63 - b.count) >> 3;
         b.buffer |= w << b.count;
         b.count += 8 * n;
