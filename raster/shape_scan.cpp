@@ -95,11 +95,11 @@ inline OutPos<Write> FlushPacket(OutPos<Write> out, int32_t skip, const uint8_t 
     return out;
 }
 
-// 0x80 in every byte of v that is zero, 0 in every other byte (exact, with
-// no carries between bytes).
-inline uint64_t ZeroBytes(uint64_t v) {
-    constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
-    return ~(((v & low7) + low7) | v | low7);
+// 0x80 in the lowest zero byte of v; bytes above it may be marked wrongly,
+// so only the lowest mark counts, and the lowest mark of an OR of two such
+// masks is the lower of their lowest zero bytes.
+inline uint64_t ZeroBytesFrom(uint64_t v) {
+    return (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull;
 }
 
 // Where a literal that holds p[start..i) ends: the first x >= i whose pixel
@@ -111,7 +111,7 @@ inline int32_t LiteralEnd(const uint8_t *p, int32_t i, int32_t n, uint64_t tt) {
         std::memcpy(&w0, p + i, 8);
         std::memcpy(&w1, p + i + 1, 8);
         std::memcpy(&w2, p + i + 2, 8);
-        if (uint64_t m = ZeroBytes(w0 ^ tt) | ZeroBytes((w0 ^ w1) | (w1 ^ w2))) {
+        if (uint64_t m = ZeroBytesFrom(w0 ^ tt) | ZeroBytesFrom((w0 ^ w1) | (w1 ^ w2))) {
             return i + (std::countr_zero(m) >> 3);
         }
     }
@@ -137,12 +137,14 @@ inline OutPos<Write> PutPacket(OutPos<Write> out, int32_t skip, const uint8_t *s
     if (skip > 255 || n > 127) [[unlikely]] {
         return FlushPacket<Write>(out, skip, src, n, run);
     }
-    const int32_t stored = run ? 1 : n;
+    const int32_t is_run = run;
+    const int32_t stored = n - ((n - 1) & -is_run); // 1 for a run, n for a literal
+    const int32_t skip_bytes = 2 * (skip != 0);
     if constexpr (Write) {
         out[0] = 1;
         out[1] = uint8_t(skip);
-        out += skip != 0 ? 2 : 0;
-        out[0] = uint8_t(2 * n + (run ? 0 : 1));
+        out += skip_bytes;
+        out[0] = uint8_t(2 * n + 1 - is_run);
         if (wide) {
             for (int32_t i = 0; i < stored; i += 8) {
                 uint64_t v;
@@ -154,7 +156,7 @@ inline OutPos<Write> PutPacket(OutPos<Write> out, int32_t skip, const uint8_t *s
         }
         return out + 1 + stored;
     } else {
-        return out + (skip != 0 ? 2 : 0) + 1 + stored;
+        return out + skip_bytes + 1 + stored;
     }
 }
 
@@ -187,15 +189,17 @@ OutPos<Write> ScanLine(OutPos<Write> out, const uint8_t *px, int32_t n, uint8_t 
             std::memcpy(&w0, px + x, 8);
             std::memcpy(&w1, px + x + 1, 8);
             std::memcpy(&w2, px + x + 2, 8);
-            constexpr uint64_t high = 0x8080808080808080ull;
-            const uint64_t same = ZeroBytes(w0 ^ w1);
-            run = (same & 0x80) != 0;
-            const uint64_t run_stop = ~same & high;
+            // The kind is as likely one as the other, so it selects by
+            // masks rather than by a branch that would be mispredicted.
+            const uint64_t differ = w0 ^ w1;
+            const uint32_t is_run = (differ & 0xFF) == 0;
+            run = is_run != 0;
             const uint64_t literal_stop =
-                (ZeroBytes(w0 ^ tt) | ZeroBytes((w0 ^ w1) | (w1 ^ w2))) & (high << 8);
-            const uint64_t stop = run ? run_stop : literal_stop;
+                (ZeroBytesFrom(w0 ^ tt) | ZeroBytesFrom(differ | (w1 ^ w2))) & ~uint64_t(0xFF);
+            const uint64_t run_mask = 0 - uint64_t(is_run);
+            const uint64_t stop = (differ & run_mask) | (literal_stop & ~run_mask);
             if (stop != 0) [[likely]] {
-                x += (std::countr_zero(stop) >> 3) + (run ? 1 : 0);
+                x += int32_t(uint32_t(std::countr_zero(stop)) >> 3) + int32_t(is_run);
             } else if (run) {
                 x += 8 + SpanEqual(px + x + 8, n - x - 8, Broadcast(c));
             } else {
