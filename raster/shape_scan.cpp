@@ -181,23 +181,20 @@ OutPos<Write> ScanLine(OutPos<Write> out, const uint8_t *px, int32_t n, uint8_t 
         bool run;
         if (x + 10 <= n) {
             // Both possible ends from the same three words, the packet's
-            // kind choosing between them without a branch: a run ends at
-            // the first pixel unlike the next, a literal at a transparent
-            // pixel or at three equal pixels. Packets longer than these
-            // words continue word by word.
+            // kind then choosing between them: a run ends at the first pixel
+            // unlike the next, a literal at a transparent pixel or at three
+            // equal pixels. Packets longer than these words continue word by
+            // word.
             uint64_t w0, w1, w2;
             std::memcpy(&w0, px + x, 8);
             std::memcpy(&w1, px + x + 1, 8);
             std::memcpy(&w2, px + x + 2, 8);
-            // The kind is as likely one as the other, so it selects by
-            // masks rather than by a branch that would be mispredicted.
             const uint64_t differ = w0 ^ w1;
             const uint32_t is_run = (differ & 0xFF) == 0;
             run = is_run != 0;
             const uint64_t literal_stop =
                 (ZeroBytesFrom(w0 ^ tt) | ZeroBytesFrom(differ | (w1 ^ w2))) & ~uint64_t(0xFF);
-            const uint64_t run_mask = 0 - uint64_t(is_run);
-            const uint64_t stop = (differ & run_mask) | (literal_stop & ~run_mask);
+            const uint64_t stop = run ? differ : literal_stop;
             if (stop != 0) [[likely]] {
                 x += int32_t(uint32_t(std::countr_zero(stop)) >> 3) + int32_t(is_run);
             } else if (run) {
