@@ -1,5 +1,6 @@
-// ras_flic_bench - the FLIC frame decoder against libavcodec's FLIC decoder on
-// the same files, beside a memcpy of every decoded frame.
+// ras_flic_bench - the FLIC frame decoder against libavcodec's FLIC decoder and
+// Allegro 4's FLI player on the same files, beside a memcpy of every decoded
+// frame.
 //
 //   ras_flic_bench [benchmark flags] [--ras_data=DIR]
 //
@@ -9,8 +10,9 @@
 // BYTE_RUN first frame, DELTA_FLC frames after it and a ring frame; anim.fli
 // a COLOR_64 and BYTE_RUN first frame and DELTA_FLI frames. When DIR is given
 // both files are also written there. Before timing, every frame decoded by
-// FLIC_frame_draw and by libavcodec (pal8) is checked against the picture it
-// was made from. One op decodes the first 100 frames from the start.
+// FLIC_frame_draw, by libavcodec (pal8) and by Allegro is checked against the
+// picture it was made from. One op decodes the first 100 frames from the start.
+#include "allegro_fli.h"
 #include "bench_support.h"
 #include "flic_writer.h"
 #include "raster.h"
@@ -287,6 +289,17 @@ void LibavcodecFlic(benchmark::State &state, AvFlic *av) {
     Processed(state);
 }
 
+// Allegro's player opened on the file in memory and stepped through the
+// first 100 frames; opening it again is how it starts from the first frame.
+void AllegroNextFliFrame(benchmark::State &state, const Bytes *file) {
+    for (auto _ : state) {
+        int32_t n = allegro_peer::PlayFli(file->data(), kFrames, nullptr, kWidth, kHeight);
+        benchmark::DoNotOptimize(n);
+        benchmark::ClobberMemory();
+    }
+    Processed(state);
+}
+
 void LimitMemcpyOut(benchmark::State &state) {
     LimitMemcpy(state, kFramePixels, kFrames);
     Processed(state);
@@ -322,6 +335,20 @@ int main(int argc, char **argv) {
                      av_fli_ok ? "" : " libavcodec(anim.fli)");
         return 1;
     }
+    // Allegro's rows run only when its player decodes both files right.
+    Bytes all_pictures;
+    for (const Bytes &p : g_pictures) {
+        all_pictures.insert(all_pictures.end(), p.begin(), p.end());
+    }
+    const bool allegro = allegro_peer::StartFli();
+    const bool al_flc = allegro && allegro_peer::PlayFli(g_flc.data(), kFrames, all_pictures.data(),
+                                                         kWidth, kHeight) == kFrames;
+    const bool al_fli = allegro && allegro_peer::PlayFli(g_fli.data(), kFrames, all_pictures.data(),
+                                                         kWidth, kHeight) == kFrames;
+    if (!al_flc || !al_fli) {
+        std::fprintf(stderr, "ras_flic_bench: Allegro's player %s; its rows are left out\n",
+                     allegro ? "decoded wrongly" : "did not start");
+    }
     std::printf("anim.flc: %zu bytes, %zu packets; anim.fli: %zu bytes, %zu packets\n",
                 g_flc.size(), av_flc.packet_count(), g_fli.size(), av_fli.packet_count());
 
@@ -330,10 +357,18 @@ int main(int argc, char **argv) {
                                  &g_flc);
     benchmark::RegisterBenchmark("W10_flc_decode_100f/libavcodec_flic_pal8", LibavcodecFlic,
                                  &av_flc);
+    if (al_flc) {
+        benchmark::RegisterBenchmark("W10_flc_decode_100f/allegro_next_fli_frame",
+                                     AllegroNextFliFrame, &g_flc);
+    }
     benchmark::RegisterBenchmark("W10b_fli_decode_100f/ras_flic_frame_draw", RasFlicFrameDraw,
                                  &g_fli);
     benchmark::RegisterBenchmark("W10b_fli_decode_100f/libavcodec_flic_pal8", LibavcodecFlic,
                                  &av_fli);
+    if (al_fli) {
+        benchmark::RegisterBenchmark("W10b_fli_decode_100f/allegro_next_fli_frame",
+                                     AllegroNextFliFrame, &g_fli);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

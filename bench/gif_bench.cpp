@@ -1,17 +1,26 @@
-// ras_gif_bench - the GIF decoder against giflib's DGifSlurp on the same
-// bytes held in memory, beside a memcpy of the decoded pixels.
+// ras_gif_bench - the GIF decoder against giflib's DGifSlurp and libavcodec's
+// GIF decoder on the same bytes held in memory, beside a memcpy of the
+// decoded pixels.
 //
 //   ras_gif_bench [benchmark flags] [--ras_data=DIR]
 //
 // DIR holds picture.gif, written by gif_writer at build time; it defaults to
 // the build's own. Before timing, the decoder's pixels and palette are
-// checked against giflib's and against the picture the file was made from.
+// checked against giflib's and against the picture the file was made from;
+// libavcodec's frame (4-byte BGRA pixels, not indices) is checked against the
+// picture through palette G.
 #include "bench_support.h"
 #include "raster.h"
 #include "workloads.h"
 
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+#include <libavutil/log.h>
+}
 
 #include <cstdio>
 #include <cstdlib>
@@ -106,6 +115,71 @@ void GiflibSlurp(benchmark::State &state) {
     Processed(state);
 }
 
+// A libavcodec GIF decoder context, opened once with one thread and reused
+// for every decode, and the whole file as one packet.
+struct AvGif {
+    AVCodecContext *ctx = nullptr;
+    AVFrame *frame = nullptr;
+    AVPacket *packet = nullptr;
+    bool ok = false;
+    explicit AvGif(const Bytes &file) {
+        const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_GIF);
+        ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
+        frame = av_frame_alloc();
+        packet = av_packet_alloc();
+        if (!ctx || !frame || !packet || av_new_packet(packet, int(file.size())) < 0) {
+            return;
+        }
+        std::memcpy(packet->data, file.data(), file.size());
+        ctx->thread_count = 1;
+        ok = avcodec_open2(ctx, codec, nullptr) == 0;
+    }
+    ~AvGif() {
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        avcodec_free_context(&ctx);
+    }
+    AvGif(const AvGif &) = delete;
+    AvGif &operator=(const AvGif &) = delete;
+    // Decodes the file once; the frame, or null when libavcodec fails.
+    const AVFrame *Decode() {
+        if (avcodec_send_packet(ctx, packet) < 0 || avcodec_receive_frame(ctx, frame) < 0) {
+            return nullptr;
+        }
+        return frame;
+    }
+};
+
+// libavcodec's pixels, BGRA in memory, against the picture's colours in
+// palette G (8-bit levels).
+bool CheckAv(AvGif &av) {
+    const AVFrame *f = av.ok ? av.Decode() : nullptr;
+    if (!f || f->width != kWidth || f->height != kHeight) {
+        return false;
+    }
+    const Bytes want = MakePicture(kWidth, kHeight, SEED_PICTURE);
+    for (int32_t y = 0; y < kHeight; y++) {
+        const uint8_t *row = f->data[0] + ptrdiff_t(y) * f->linesize[0];
+        for (int32_t x = 0; x < kWidth; x++) {
+            const uint32_t i = want[size_t(y) * kWidth + size_t(x)];
+            const uint8_t *px = row + 4 * x;
+            if (px[2] != i || px[1] != uint8_t(3 * i) || px[0] != uint8_t(255 - i)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void LibavcodecGif(benchmark::State &state, AvGif *av) {
+    for (auto _ : state) {
+        const AVFrame *f = av->Decode();
+        benchmark::DoNotOptimize(f);
+        av_frame_unref(av->frame);
+    }
+    Processed(state);
+}
+
 void LimitMemcpyOut(benchmark::State &state) {
     LimitMemcpy(state, size_t(kPixels));
     Processed(state);
@@ -122,9 +196,17 @@ int main(int argc, char **argv) {
                      dir.c_str());
         return 1;
     }
+    av_log_set_level(AV_LOG_ERROR);
+    AvGif av(g_file);
+    if (!CheckAv(av)) {
+        std::fprintf(stderr, "ras_gif_bench: libavcodec decoded %s/picture.gif wrongly\n",
+                     dir.c_str());
+        return 1;
+    }
     benchmark::RegisterBenchmark("W09_gif_decode_640x480/limit_memcpy_out", LimitMemcpyOut);
     benchmark::RegisterBenchmark("W09_gif_decode_640x480/ras_gif_draw", RasGifDraw);
     benchmark::RegisterBenchmark("W09_gif_decode_640x480/giflib_DGifSlurp", GiflibSlurp);
+    benchmark::RegisterBenchmark("W09_gif_decode_640x480/libavcodec_gif_bgra", LibavcodecGif, &av);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

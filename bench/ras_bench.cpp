@@ -118,7 +118,10 @@ struct ScanCase {
     std::unique_ptr<BufPair> buffers; // a: window, b: shape
     std::unique_ptr<Picture> picture;
     allegro_peer::Bitmap *bitmap = nullptr;
-    std::string error;
+    Bytes sdl_pixels_rle, sdl_pixels_key; // the pixels under SDL's surfaces
+    sdl_peer::Surface *sdl_rle = nullptr, *sdl_key = nullptr;
+    sdl_peer::RemapTargets *sdl_targets = nullptr;
+    std::string error, sdl_error;
 
     ScanCase(int32_t w_, int32_t h_, Bytes px) : w(w_), h(h_), pixels(std::move(px)) {
         Bytes tmp = pixels;
@@ -138,6 +141,36 @@ struct ScanCase {
         if (g_allegro) {
             bitmap = allegro_peer::MakeBitmap(pixels.data(), w, h);
         }
+        sdl_error = SdlSetUp();
+    }
+
+    // SDL's sprite with and without RLE, and the check that one remap leaves
+    // an RLE encoding that rebuilds every pixel when blitted whole.
+    std::string SdlSetUp() {
+        const Bytes palette = MakePaletteG();
+        sdl_pixels_rle = pixels;
+        sdl_pixels_key = pixels;
+        sdl_rle = sdl_peer::MakeSurface(sdl_pixels_rle.data(), w, h, palette.data());
+        sdl_key = sdl_peer::MakeSurface(sdl_pixels_key.data(), w, h, palette.data());
+        sdl_targets = sdl_peer::MakeRemapTargets(palette.data());
+        if (!sdl_rle || !sdl_key || !sdl_targets || !sdl_peer::SetColorKey(sdl_rle, true) ||
+            !sdl_peer::SetColorKey(sdl_key, false)) {
+            return "SDL surfaces: " + sdl_peer::Error();
+        }
+        if (!sdl_peer::Remap(sdl_targets, sdl_rle) || !sdl_peer::Remap(sdl_targets, sdl_key)) {
+            return "SDL_BlitSurface: " + sdl_peer::Error();
+        }
+        if (!sdl_peer::IsRleEncoded(sdl_rle) || sdl_peer::IsRleEncoded(sdl_key)) {
+            return "SDL's RLE encoding is not where it was asked for";
+        }
+        Bytes out(pixels.size(), 0);
+        sdl_peer::Surface *whole = sdl_peer::MakeSurface(out.data(), w, h, palette.data());
+        const bool drawn = whole && sdl_peer::Blit(whole, sdl_rle, 0, 0);
+        sdl_peer::FreeSurface(whole);
+        if (!drawn || out != pixels) {
+            return "SDL's RLE sprite does not rebuild the pixels";
+        }
+        return "";
     }
 };
 
@@ -188,6 +221,30 @@ void RegisterScan(const std::string &workload, int32_t w, int32_t h, std::functi
         items(s);
         s.counters["shape_bytes"] = allegro_peer::EncodeRle(c.bitmap);
     });
+    // SDL encodes on the first blit after a new mapping (see sdl_peer.h), so
+    // each op is one remapping blit onto a 1 x 1 target. That op also frees
+    // the previous encoding, allocates the new one and writes one pixel; the
+    // overhead_ row runs the same loop on a colour-key sprite without RLE and
+    // shows that part alone (it is not subtracted).
+    const auto sdl_remap = [=](bool rle) {
+        return [=](benchmark::State &s) {
+            ScanCase &c = get();
+            if (Skip(s, c.sdl_error)) {
+                return;
+            }
+            sdl_peer::Surface *sprite = rle ? c.sdl_rle : c.sdl_key;
+            for (auto _ : s) {
+                bool ok = sdl_peer::Remap(c.sdl_targets, sprite);
+                benchmark::DoNotOptimize(ok);
+            }
+            if (sdl_peer::IsRleEncoded(sprite) != rle) {
+                s.SkipWithError("SDL's RLE encoding changed while timed");
+            }
+            items(s);
+        };
+    };
+    Row(workload, "sdl_remap_with_RLE", px, "src px", sdl_remap(true));
+    Row(workload, "overhead_sdl_remap_without_RLE", px, "src px", sdl_remap(false));
     Row(workload, "limit_memcpy", px, "src px", [=](benchmark::State &s) {
         LimitMemcpy(s, size_t(px));
         items(s);
@@ -683,6 +740,33 @@ void RegisterFades() {
         }
         items(px)(s);
     });
+    // A flag per colour set for every pixel, then the colours flagged
+    // listed in order: the plain loop that the scan is measured against.
+    Row("W13a_color_scan_640x400", "plainC_flags", px, "px", [=](benchmark::State &s) {
+        FadeCase &c = get();
+        if (Skip(s, c.error)) {
+            return;
+        }
+        const uint8_t *pixels = c.buffers->a();
+        const size_t n = size_t(px);
+        int32_t list[256];
+        for (auto _ : s) {
+            uint8_t seen[256] = {};
+            for (size_t i = 0; i < n; i++) {
+                seen[pixels[i]] = 1;
+            }
+            int32_t count = 0;
+            for (int32_t v = 0; v < 256; v++) {
+                if (seen[v]) {
+                    list[count++] = v;
+                }
+            }
+            benchmark::DoNotOptimize(count);
+            benchmark::DoNotOptimize(list);
+            benchmark::ClobberMemory();
+        }
+        items(px)(s);
+    });
     const char *fade = "W13b_fade_256col_63steps";
     Row(fade, "ras_window_fade", colour_steps, "colour step", [=](benchmark::State &s) {
         FadeCase &c = get();
@@ -1037,6 +1121,12 @@ class SummaryReporter : public benchmark::ConsoleReporter {
             std::fprintf(f, "  clipped %s vs unclipped %s: %.2f (target <= 2.00): %s\n",
                          Time(t_clip).c_str(), Time(t_in).c_str(), t_clip / t_in,
                          t_clip <= 2 * t_in ? "met" : "MISSED");
+            const double clip_peer = BestPeer(kDrawClipped);
+            if (clip_peer > 0) {
+                const double t_clip_peer = clip_peer / g_rows.at(clip).units;
+                std::fprintf(f, "  clipped %s vs fastest peer %s: %.2f\n", Time(t_clip).c_str(),
+                             Time(t_clip_peer).c_str(), t_clip / t_clip_peer);
+            }
         }
     }
 

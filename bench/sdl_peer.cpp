@@ -1,5 +1,5 @@
-// sdl_peer.cpp - SDL2 colour-key blits (with and without RLE) as a baseline
-// for shape drawing.
+// sdl_peer.cpp - SDL2 colour-key blits (with and without RLE) and SDL's
+// colour-key RLE encoding as baselines for shape drawing and encoding.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
@@ -80,6 +80,37 @@ bool Blit(Surface *target, Surface *sprite, int32_t x, int32_t y) {
 
 bool IsRleEncoded(const Surface *s) {
     return (s->surface->flags & SDL_RLEACCEL) != 0;
+}
+
+struct RemapTargets {
+    uint8_t pixels[2];
+    Surface *target[2];
+    int next;
+};
+
+RemapTargets *MakeRemapTargets(const uint8_t *palette768) {
+    RemapTargets *t = new RemapTargets{};
+    for (int i = 0; i < 2; i++) {
+        t->target[i] = MakeSurface(&t->pixels[i], 1, 1, palette768);
+        if (!t->target[i]) {
+            FreeRemapTargets(t);
+            return nullptr;
+        }
+    }
+    return t;
+}
+
+void FreeRemapTargets(RemapTargets *t) {
+    if (t) {
+        FreeSurface(t->target[0]);
+        FreeSurface(t->target[1]);
+        delete t;
+    }
+}
+
+bool Remap(RemapTargets *t, Surface *sprite) {
+    t->next ^= 1;
+    return Blit(t->target[t->next], sprite, 0, 0);
 }
 
 std::string Error() {

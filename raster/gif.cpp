@@ -9,6 +9,7 @@
 #include "raster.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -193,12 +194,8 @@ inline void GIF_insertcode(GifDecoder &d, uint32_t p, uint32_t suffix) {
     }
 }
 
-// Hands the finished line to the pane and moves to the next row.
-inline void FinishLine(GifDecoder &d) {
-    GifState &s = *d.s;
-    RAS_line_to_pane(d.pane, s.y, RasLineBuffer, s.width);
-    s.x = 0;
-    s.rows_left--;
+// Moves to the next pane row, in interlaced order when the image is.
+inline void FinishRow(GifState &s) {
     if (!s.interlaced) {
         s.y++;
         return;
@@ -209,6 +206,15 @@ inline void FinishLine(GifDecoder &d) {
         y = kPassStart[s.pass];
     }
     s.y = uint16_t(y); // only past the height once every row is delivered
+}
+
+// Hands the finished line to the pane and moves to the next row.
+inline void FinishLine(GifDecoder &d) {
+    GifState &s = *d.s;
+    RAS_line_to_pane(d.pane, s.y, RasLineBuffer, s.width);
+    s.x = 0;
+    s.rows_left--;
+    FinishRow(s);
 }
 
 // Stores one pixel; true once the image is complete.
@@ -255,6 +261,189 @@ inline bool EmitString(GifDecoder &d, uint32_t k, uint32_t len) {
         }
     }
     return false;
+}
+
+// Images up to this width are decoded through an output history kept in the
+// line buffer: every string is copied with word moves from where it was last
+// written, instead of being followed backwards through the table one pixel
+// at a time. The buffer's first part holds each code's offset in it (-1 when
+// the string is no longer there), the rest holds the recent output, of
+// which each completed line is handed to the pane in place.
+constexpr int32_t kHistoryWidth = 16384;
+constexpr int32_t kHistoryBegin = kMaxCodes * 4;
+// Output kept when the history moves back to its start: more than the
+// longest pending partial line and the previous string.
+constexpr int32_t kHistoryKeep = 24576;
+// The history moves back before a string (up to kMaxCodes pixels, plus the
+// word copy's overrun) could pass the buffer's end.
+constexpr int32_t kHistoryLimit = RAS_LINE_BUFFER_SIZE - kMaxCodes - 16;
+static_assert(kHistoryKeep > kHistoryWidth && kHistoryKeep > kMaxCodes &&
+                  kHistoryBegin + kHistoryKeep < kHistoryLimit,
+              "the history cannot hold a pending line and a string");
+
+inline int32_t LoadOffset(const uint8_t *offsets, uint32_t code) {
+    int32_t v;
+    std::memcpy(&v, offsets + 4 * code, 4);
+    return v;
+}
+inline void StoreOffset(uint8_t *offsets, uint32_t code, int32_t v) {
+    std::memcpy(offsets + 4 * code, &v, 4);
+}
+
+// Copies len bytes from src to dst (src + len <= dst) in 8-byte words; up to
+// 7 bytes past dst + len are overwritten.
+inline void CopyString(uint8_t *dst, const uint8_t *src, uint32_t len) {
+    uint32_t i = 0;
+    do {
+        uint64_t w;
+        std::memcpy(&w, src + i, 8);
+        std::memcpy(dst + i, &w, 8);
+        i += 8;
+    } while (i < len);
+}
+
+// The bit reader of the history decoder, held in locals: up to 63 bits,
+// refilled a 64-bit word at a time while the sub-block holds 8 more bytes.
+struct GifBits {
+    uint64_t buffer;
+    int32_t count;
+    int32_t position;
+    int32_t block_left;
+};
+
+// Tops the bit buffer up; the data may end before it is full.
+inline void Refill(GifBits &b, const uint8_t *image, int32_t length) {
+    if (b.block_left >= 8 && length - b.position >= 8) {
+        const uint8_t *p = image + b.position;
+        const uint64_t w = GetLE32(p) | uint64_t(GetLE32(p + 4)) << 32;
+        const int32_t n = (63 - b.count) >> 3;
+        b.buffer |= w << b.count;
+        b.count += 8 * n;
+        b.buffer &= (uint64_t(1) << b.count) - 1;
+        b.position += n;
+        b.block_left -= n;
+        return;
+    }
+    while (b.count <= 56) {
+        if (b.block_left == 0) {
+            if (b.position >= length || image[b.position] == 0) {
+                return;
+            }
+            b.block_left = image[b.position++];
+        }
+        if (b.position >= length) {
+            return;
+        }
+        b.block_left--;
+        b.buffer |= uint64_t(image[b.position++]) << b.count;
+        b.count += 8;
+    }
+}
+
+// Decodes the image's codes through the history (width up to kHistoryWidth);
+// the draw's result.
+int32_t DrawThroughHistory(GifDecoder &d, int32_t background) {
+    GifState &s = *d.s;
+    uint32_t *const table = d.table;
+    uint8_t *const buf = RasLineBuffer;
+    uint8_t *const offsets = RasLineBuffer;
+    const uint8_t *const image = d.image;
+    const int32_t length = d.length;
+    const int32_t width = s.width;
+    const uint32_t clear = 1u << s.min_code_size;
+    const uint32_t end = clear + 1;
+    for (uint32_t i = 0; i < clear; i++) {
+        StoreOffset(offsets, i, -1);
+    }
+    GIF_init_codetable(d, clear);
+    GifBits b{0, 0, s.position, 0};
+    uint32_t next_code = s.next_code, grow_limit = s.grow_limit;
+    int32_t code_size = s.code_size;
+    uint32_t old = kNoCode, old_len = 0;
+    int32_t cur = kHistoryBegin;  // where the next string goes
+    int32_t line = kHistoryBegin; // start of the line being built
+    int32_t prev = kHistoryBegin; // where the previous string went
+    int32_t rows_left = s.rows_left;
+    for (;;) {
+        if (b.count < code_size) {
+            Refill(b, image, length);
+            if (b.count < code_size) {
+                return RAS_BAD_IMAGE;
+            }
+        }
+        const uint32_t k = uint32_t(b.buffer) & ((1u << code_size) - 1);
+        b.buffer >>= code_size;
+        b.count -= code_size;
+        if (k == clear) {
+            GIF_init_codetable(d, clear);
+            next_code = s.next_code;
+            grow_limit = s.grow_limit;
+            code_size = s.code_size;
+            old = kNoCode;
+            continue;
+        }
+        if (k == end) {
+            return RAS_BAD_IMAGE; // the image is not complete yet
+        }
+        if (cur > kHistoryLimit) {
+            const int32_t shift = cur - kHistoryKeep - kHistoryBegin;
+            std::memmove(buf + kHistoryBegin, buf + shift + kHistoryBegin, size_t(kHistoryKeep));
+            cur -= shift;
+            line -= shift;
+            prev -= shift;
+            for (uint32_t i = 0; i < next_code; i++) {
+                const int32_t at = LoadOffset(offsets, i) - shift;
+                StoreOffset(offsets, i, at < kHistoryBegin ? -1 : at);
+            }
+        }
+        uint32_t len;
+        uint32_t e;
+        if (k < next_code && (len = EntryLength(e = table[k])) != 0) {
+            const int32_t at = LoadOffset(offsets, k);
+            if (at >= 0) {
+                CopyString(buf + cur, buf + at, len);
+            } else {
+                uint8_t *p = buf + cur + len;
+                uint32_t c = k;
+                do {
+                    e = table[c];
+                    *--p = EntrySuffix(e);
+                    c = EntryPrefix(e);
+                } while (p != buf + cur);
+            }
+            if (old != kNoCode && next_code < uint32_t(kMaxCodes)) {
+                table[next_code] = MakeEntry(old, old_len + 1, buf[cur]);
+                StoreOffset(offsets, next_code, prev);
+                next_code++;
+            }
+        } else if (k == next_code && old != kNoCode) {
+            // The old code's string followed by its own first pixel.
+            len = old_len + 1;
+            CopyString(buf + cur, buf + prev, old_len);
+            buf[cur + old_len] = buf[prev];
+            table[next_code] = MakeEntry(old, len, buf[prev]);
+            next_code++;
+        } else {
+            return RAS_BAD_IMAGE;
+        }
+        StoreOffset(offsets, k, cur);
+        prev = cur;
+        cur += int32_t(len);
+        old = k;
+        old_len = len;
+        while (cur - line >= width) {
+            RAS_line_to_pane(d.pane, s.y, buf + line, width);
+            line += width;
+            if (--rows_left == 0) {
+                return background;
+            }
+            FinishRow(s);
+        }
+        if (next_code >= grow_limit && code_size < kMaxCodeSize) {
+            code_size++;
+            grow_limit *= 2;
+        }
+    }
 }
 
 } // namespace
@@ -324,6 +513,9 @@ int32_t RAS_GIF_draw(const RAS_PANE *pane, const uint8_t *image, int32_t file_le
         return background;
     }
     GifDecoder d{&s, w->table, w->stack, image, file_length, pane};
+    if (s.width <= kHistoryWidth) {
+        return DrawThroughHistory(d, background);
+    }
 
     const uint32_t clear = 1u << min_code_size;
     const uint32_t end = clear + 1;

@@ -95,42 +95,123 @@ inline OutPos<Write> FlushPacket(OutPos<Write> out, int32_t skip, const uint8_t 
     return out;
 }
 
+// 0x80 in the lowest zero byte of v; bytes above it may be marked wrongly,
+// so only the lowest mark counts, and the lowest mark of an OR of two such
+// masks is the lower of their lowest zero bytes.
+inline uint64_t ZeroBytesFrom(uint64_t v) {
+    return (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull;
+}
+
+// Where a literal that holds p[start..i) ends: the first x >= i whose pixel
+// is transparent or starts three equal pixels, or n. Eight positions are
+// tested at a time while three overlapping words fit in the row.
+inline int32_t LiteralEnd(const uint8_t *p, int32_t i, int32_t n, uint64_t tt) {
+    for (; i + 10 <= n; i += 8) {
+        uint64_t w0, w1, w2;
+        std::memcpy(&w0, p + i, 8);
+        std::memcpy(&w1, p + i + 1, 8);
+        std::memcpy(&w2, p + i + 2, 8);
+        if (uint64_t m = ZeroBytesFrom(w0 ^ tt) | ZeroBytesFrom((w0 ^ w1) | (w1 ^ w2))) {
+            return i + (std::countr_zero(m) >> 3);
+        }
+    }
+    for (; i < n; i++) {
+        if (p[i] == uint8_t(tt) || (i + 2 < n && p[i] == p[i + 1] && p[i] == p[i + 2])) {
+            return i;
+        }
+    }
+    return n;
+}
+
+// Writes (or counts) the pending skip and one packet of n pixels at src in
+// the common case of a skip of at most 255 and at most 127 pixels, with few
+// branches: the skip pair is written in any case and kept only when there is
+// a skip (the packet's header overwrites it otherwise), and a run stores one
+// colour byte where a literal stores n. With wide, the bytes are copied a
+// word at a time, which may read up to 7 bytes past the packet's pixels and
+// write up to 7 bytes past its end; the caller allows it only where both lie
+// inside the window and inside the rows still to be written.
+template <bool Write>
+inline OutPos<Write> PutPacket(OutPos<Write> out, int32_t skip, const uint8_t *src, int32_t n,
+                               bool run, bool wide) {
+    if (skip > 255 || n > 127) [[unlikely]] {
+        return FlushPacket<Write>(out, skip, src, n, run);
+    }
+    const int32_t is_run = run;
+    const int32_t stored = n - ((n - 1) & -is_run); // 1 for a run, n for a literal
+    const int32_t skip_bytes = 2 * (skip != 0);
+    if constexpr (Write) {
+        out[0] = 1;
+        out[1] = uint8_t(skip);
+        out += skip_bytes;
+        out[0] = uint8_t(2 * n + 1 - is_run);
+        if (wide) {
+            for (int32_t i = 0; i < stored; i += 8) {
+                uint64_t v;
+                std::memcpy(&v, src + i, 8);
+                std::memcpy(out + 1 + i, &v, 8);
+            }
+        } else {
+            std::memcpy(out + 1, src, size_t(stored));
+        }
+        return out + 1 + stored;
+    } else {
+        return out + skip_bytes + 1 + stored;
+    }
+}
+
 // Encodes one row of n pixels. The encoder collects transparent pixels into
 // a pending skip, equal pixels into runs and everything else into literals;
 // a literal hands over to a run at two equal pixels at its start or three
-// equal pixels inside it. A skip at the end of the row is dropped.
+// equal pixels inside it. A skip at the end of the row is dropped. wide as
+// for PutPacket.
 template <bool Write>
-OutPos<Write> ScanLine(OutPos<Write> out, const uint8_t *px, int32_t n, uint8_t t) {
+OutPos<Write> ScanLine(OutPos<Write> out, const uint8_t *px, int32_t n, uint8_t t, bool wide) {
     const uint64_t tt = Broadcast(t);
-    int32_t x = 0;
+    int32_t x = 0, skip = 0;
     while (x < n) {
-        int32_t skip = SpanEqual(px + x, n - x, tt);
-        x += skip;
-        if (x >= n) {
-            break;
+        const uint8_t c = px[x];
+        if (c == t) {
+            int32_t k = SpanEqual(px + x, n - x, tt);
+            skip += k;
+            x += k;
+            continue;
         }
-        // px[x] is visible: literals and runs follow until a transparent
-        // pixel or the row's end.
-        do {
-            int32_t start = x;
-            bool run = x + 1 < n && px[x + 1] == px[x];
-            if (run) {
-                x += 1 + SpanEqual(px + x + 1, n - x - 1, Broadcast(px[x]));
+        const int32_t start = x;
+        bool run;
+        if (x + 10 <= n) {
+            // Both possible ends from the same three words, the packet's
+            // kind then choosing between them: a run ends at the first pixel
+            // unlike the next, a literal at a transparent pixel or at three
+            // equal pixels. Packets longer than these words continue word by
+            // word.
+            uint64_t w0, w1, w2;
+            std::memcpy(&w0, px + x, 8);
+            std::memcpy(&w1, px + x + 1, 8);
+            std::memcpy(&w2, px + x + 2, 8);
+            const uint64_t differ = w0 ^ w1;
+            const uint32_t is_run = (differ & 0xFF) == 0;
+            run = is_run != 0;
+            const uint64_t literal_stop =
+                (ZeroBytesFrom(w0 ^ tt) | ZeroBytesFrom(differ | (w1 ^ w2))) & ~uint64_t(0xFF);
+            const uint64_t stop = run ? differ : literal_stop;
+            if (stop != 0) [[likely]] {
+                x += int32_t(uint32_t(std::countr_zero(stop)) >> 3) + int32_t(is_run);
+            } else if (run) {
+                x += 8 + SpanEqual(px + x + 8, n - x - 8, Broadcast(c));
             } else {
-                for (x++; x < n; x++) {
-                    uint8_t q = px[x];
-                    if (q == t) {
-                        break;
-                    }
-                    if (q == px[x - 1] && x + 1 < n && px[x + 1] == q) {
-                        x--; // the literal ends before the first of three equal pixels
-                        break;
-                    }
-                }
+                x = LiteralEnd(px, x + 8, n, tt);
             }
-            out = FlushPacket<Write>(out, skip, px + start, x - start, run);
-            skip = 0;
-        } while (x < n && px[x] != t);
+        } else {
+            run = x + 1 < n && px[x + 1] == c;
+            if (run) {
+                x += 2 + SpanEqual(px + x + 2, n - x - 2, Broadcast(c));
+            } else {
+                x = LiteralEnd(px, x + 1, n, tt);
+            }
+        }
+        out = PutPacket<Write>(out, skip, px + start, x - start, run, wide);
+        skip = 0;
     }
     if constexpr (Write) {
         *out = 0;
@@ -139,13 +220,19 @@ OutPos<Write> ScanLine(OutPos<Write> out, const uint8_t *px, int32_t n, uint8_t 
 }
 
 // Encodes the rows top to bottom of the box; returns their size in bytes.
+// Word-wide copies are allowed in a row when the 7 bytes after it still lie
+// in the window and at least 8 more rows follow (each adds its end byte
+// after the row's packets).
 template <bool Write>
 int64_t ScanRows(OutPos<Write> out, const RAS_WINDOW *w, int32_t left, int32_t top, int32_t right,
                  int32_t bottom, uint8_t t) {
     const int32_t n = right - left + 1;
     const OutPos<Write> begin = out;
+    const uint8_t *window_end = WindowAt(w, 0, w->y_max + 1);
     for (int32_t y = top; y <= bottom; y++) {
-        out = ScanLine<Write>(out, WindowAt(w, left, y), n, t);
+        const uint8_t *row = WindowAt(w, left, y);
+        const bool wide = bottom - y >= 8 && window_end - (row + n) >= 7;
+        out = ScanLine<Write>(out, row, n, t, wide);
     }
     return out - begin;
 }

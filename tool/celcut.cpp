@@ -781,6 +781,14 @@ void make_picture(const RSP_ENTRY *entry, bool same_source) {
     default:
         make_animation_picture();
     }
+    // A decoded picture holds all that the cuts need of its file, so the
+    // file goes at once instead of staying beside the picture while the
+    // records of the cut lines grow. Shape tables and animations are read
+    // again for each shape or frame and stay.
+    if (fpic_type == SOURCE_PCX || fpic_type == SOURCE_LBM || fpic_type == SOURCE_GIF) {
+        std::free(fpic);
+        fpic = nullptr;
+    }
 }
 
 // Cutting --------------------------------------------------------------------
@@ -1276,23 +1284,33 @@ int main(int argc, char **argv) {
     counting_pass();
 
     if (entry_line_count > 0) {
-        entries = static_cast<RSP_KEPT *>(std::calloc(entry_line_count, sizeof(RSP_KEPT)));
-        entry_table_index =
-            static_cast<uint32_t *>(std::calloc(entry_line_count, sizeof(uint32_t)));
-        entry_keys = static_cast<uint32_t *>(std::calloc(entry_line_count, sizeof(uint32_t)));
-        offsets = static_cast<uint8_t *>(std::calloc(entry_count, 8));
         // At most half full, so that probes stay short.
         uint64_t capacity = 2;
         while (capacity < 2 * uint64_t(entry_line_count)) {
             capacity *= 2;
         }
-        key_index = static_cast<uint32_t *>(std::calloc(size_t(capacity), sizeof(uint32_t)));
-        key_index_mask = uint32_t(capacity - 1);
-        if (!entries || !entry_table_index || !entry_keys || !offsets || !key_index) {
+        // All records in one zero-filled block, in the order of their
+        // alignment. A large block comes straight from the system, so its
+        // pages only take memory once a line writes them: while the first
+        // source is decoded the records hold almost nothing.
+        const uint64_t lines = entry_line_count;
+        const uint64_t kept_bytes = lines * sizeof(RSP_KEPT);
+        const uint64_t offset_bytes = uint64_t(entry_count) * 8;
+        const uint64_t line_bytes = lines * sizeof(uint32_t);
+        const uint64_t total = kept_bytes + offset_bytes + 2 * line_bytes + capacity * 4;
+        uint8_t *block =
+            total <= SIZE_MAX ? static_cast<uint8_t *>(std::calloc(size_t(total), 1)) : nullptr;
+        if (!block) {
             fail(ERR_NO_MEMORY,
                  "cannot allocate the records of %u entry lines and %u table entries",
                  entry_line_count, entry_count);
         }
+        entries = reinterpret_cast<RSP_KEPT *>(block);
+        offsets = block + kept_bytes;
+        entry_table_index = reinterpret_cast<uint32_t *>(offsets + offset_bytes);
+        entry_keys = entry_table_index + lines;
+        key_index = entry_keys + lines;
+        key_index_mask = uint32_t(capacity - 1);
     }
     if (std::fseek(rsp_file, 0, SEEK_SET) != 0) {
         fail(ERR_READ_RESPONSE, "cannot go back to the start of the response file '%s': %s",
@@ -1304,15 +1322,11 @@ int main(int argc, char **argv) {
 
     std::fclose(rsp_file);
     rsp_file = nullptr;
-    std::free(entries);
+    std::free(entries); // the block of all the records
     for (uint32_t i = 0; i < name_count; i++) {
         std::free(names[i]);
     }
     std::free(names);
-    std::free(entry_table_index);
-    std::free(entry_keys);
-    std::free(key_index);
-    std::free(offsets);
     std::free(fpic);
     std::free(picture);
     std::printf("Finished: %u shape(s) written to %u entry(s) in '%s'          \n", shape_count,
