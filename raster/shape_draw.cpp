@@ -195,10 +195,31 @@ const uint8_t *DrawRowRight(uint8_t *row, const uint8_t *p, intptr_t x, intptr_t
     }
 }
 
+// Draws the k pixels right of the clip's left edge of a run or literal that
+// straddles it, cut at limit with ClipRight; from is the run's colour or the
+// literal's first colour right of the edge. Returns the pixels drawn.
+template <class Px, bool ClipRight>
+uint32_t Straddle(uint8_t *row, bool literal, uint32_t k, const uint8_t *from, intptr_t left,
+                  intptr_t limit) {
+    if (ClipRight && k >= limit - left) {
+        k = uint32_t(limit - left);
+    }
+    if (literal) {
+        Px::Copy(row + left, from, k);
+    } else {
+        Px::Fill(row + left, *from, k);
+    }
+    return k;
+}
+
 // Draws one row whose first pixel lies -pos columns left of the clip's left
 // edge (pos < 0): the packets that end left of the edge are stepped over,
 // the one that straddles it is drawn from the edge on, and the rest of the
 // row is drawn with right clipping at limit or without clipping.
+// The packet kind is told by branches rather than by selecting the next
+// position: stepping over a run or a skip then adds 2 without waiting for its
+// control byte to load, which the predictor learns for a shape drawn again
+// and again; only a literal's length is a data dependency.
 template <class Px, bool ClipRight>
 const uint8_t *DrawRowLeft(uint8_t *row, const uint8_t *p, int64_t pos, intptr_t left,
                            intptr_t limit) {
@@ -206,41 +227,43 @@ const uint8_t *DrawRowLeft(uint8_t *row, const uint8_t *p, int64_t pos, intptr_t
     for (;;) {
         const uint32_t b = *p;
         const uint32_t n = b >> 1;
-        if (b == 1) {
+        if (!(b & 1)) {
+            if (n == 0) {
+                return p + 1;
+            }
+            if (pos + n > 0) {
+                const uint32_t k =
+                    Straddle<Px, ClipRight>(row, false, uint32_t(pos + n), p + 1, left, limit);
+                p += 2;
+                if (ClipRight && left + k == limit) {
+                    return SkipRow(p);
+                }
+                x = left + k;
+                break;
+            }
+            pos += n;
+            p += 2;
+        } else if (n == 0) {
             pos += p[1];
             p += 2;
             if (pos >= 0) {
                 x = left + intptr_t(pos);
                 break;
             }
-            continue;
-        }
-        if (b == 0) {
-            return p + 1;
-        }
-        const bool literal = b & 1;
-        const uint8_t *next = p + (literal ? 1 + n : 2);
-        if (pos + n > 0) {
-            // Straddles the left edge: k pixels lie right of it.
-            uint32_t k = uint32_t(pos + n);
-            const bool cut = ClipRight && k >= limit - left;
-            if (cut) {
-                k = uint32_t(limit - left);
+        } else {
+            if (pos + n > 0) {
+                const uint32_t k = Straddle<Px, ClipRight>(row, true, uint32_t(pos + n),
+                                                           p + 1 + uint32_t(-pos), left, limit);
+                p += 1 + n;
+                if (ClipRight && left + k == limit) {
+                    return SkipRow(p);
+                }
+                x = left + k;
+                break;
             }
-            if (literal) {
-                Px::Copy(row + left, p + 1 + uint32_t(-pos), k);
-            } else {
-                Px::Fill(row + left, p[1], k);
-            }
-            if (cut) {
-                return SkipRow(next);
-            }
-            p = next;
-            x = left + k;
-            break;
+            pos += n;
+            p += 1 + n;
         }
-        pos += n;
-        p = next;
     }
     if constexpr (ClipRight) {
         if (x >= limit) {
