@@ -13,8 +13,13 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 static_assert(std::endian::native == std::endian::little,
               "the word-wise byte searches take byte 0 as the lowest byte");
@@ -95,123 +100,245 @@ inline OutPos<Write> FlushPacket(OutPos<Write> out, int32_t skip, const uint8_t 
     return out;
 }
 
-// 0x80 in the lowest zero byte of v; bytes above it may be marked wrongly,
-// so only the lowest mark counts, and the lowest mark of an OR of two such
-// masks is the lower of their lowest zero bytes.
-inline uint64_t ZeroBytesFrom(uint64_t v) {
-    return (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull;
+// 0x80 in every byte of v that is zero, and nothing elsewhere.
+inline uint64_t ZeroBytes(uint64_t v) {
+    const uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    return ~(((v & low7) + low7) | v) & ~low7;
 }
 
-// Where a literal that holds p[start..i) ends: the first x >= i whose pixel
-// is transparent or starts three equal pixels, or n. Eight positions are
-// tested at a time while three overlapping words fit in the row.
-inline int32_t LiteralEnd(const uint8_t *p, int32_t i, int32_t n, uint64_t tt) {
-    for (; i + 10 <= n; i += 8) {
-        uint64_t w0, w1, w2;
-        std::memcpy(&w0, p + i, 8);
-        std::memcpy(&w1, p + i + 1, 8);
-        std::memcpy(&w2, p + i + 2, 8);
-        if (uint64_t m = ZeroBytesFrom(w0 ^ tt) | ZeroBytesFrom((w0 ^ w1) | (w1 ^ w2))) {
-            return i + (std::countr_zero(m) >> 3);
-        }
-    }
-    for (; i < n; i++) {
-        if (p[i] == uint8_t(tt) || (i + 2 < n && p[i] == p[i + 1] && p[i] == p[i + 2])) {
-            return i;
-        }
-    }
-    return n;
+// The top bits of the 8 bytes of m (each 0x80 or 0) gathered into bits 0-7.
+inline uint64_t GatherBytes(uint64_t m) {
+    return ((m >> 7) * 0x0102040810204080ull) >> 56;
 }
 
-// Writes (or counts) the pending skip and one packet of n pixels at src in
-// the common case of a skip of at most 255 and at most 127 pixels, with few
-// branches: the skip pair is written in any case and kept only when there is
-// a skip (the packet's header overwrites it otherwise), and a run stores one
-// colour byte where a literal stores n. With wide, the bytes are copied a
-// word at a time, which may read up to 7 bytes past the packet's pixels and
-// write up to 7 bytes past its end; the caller allows it only where both lie
-// inside the window and inside the rows still to be written.
-template <bool Write>
-inline OutPos<Write> PutPacket(OutPos<Write> out, int32_t skip, const uint8_t *src, int32_t n,
-                               bool run, bool wide) {
-    if (skip > 255 || n > 127) [[unlikely]] {
-        return FlushPacket<Write>(out, skip, src, n, run);
+// Bit masks of 64 pixels: bit i of same_t is set when pixel i is the
+// transparent colour, bit i of same_next when pixel i equals pixel i + 1.
+struct BlockBits {
+    uint64_t same_t;
+    uint64_t same_next;
+};
+
+// Classifies the pixels p[0 .. 8 * words) eight at a time; reads
+// 8 * words + 1 bytes.
+inline BlockBits ClassifyWords(const uint8_t *p, int32_t words, uint64_t tt) {
+    BlockBits b = {0, 0};
+    for (int32_t i = 0; i < words; i++) {
+        uint64_t w0, w1;
+        std::memcpy(&w0, p + 8 * i, 8);
+        std::memcpy(&w1, p + 8 * i + 1, 8);
+        b.same_t |= GatherBytes(ZeroBytes(w0 ^ tt)) << (8 * i);
+        b.same_next |= GatherBytes(ZeroBytes(w0 ^ w1)) << (8 * i);
     }
-    const int32_t is_run = run;
-    const int32_t stored = n - ((n - 1) & -is_run); // 1 for a run, n for a literal
-    const int32_t skip_bytes = 2 * (skip != 0);
-    if constexpr (Write) {
-        out[0] = 1;
-        out[1] = uint8_t(skip);
-        out += skip_bytes;
-        out[0] = uint8_t(2 * n + 1 - is_run);
-        if (wide) {
-            for (int32_t i = 0; i < stored; i += 8) {
-                uint64_t v;
-                std::memcpy(&v, src + i, 8);
-                std::memcpy(out + 1 + i, &v, 8);
-            }
-        } else {
-            std::memcpy(out + 1, src, size_t(stored));
-        }
-        return out + 1 + stored;
+    return b;
+}
+
+// Classifies the 64 pixels p[0 .. 64); reads 65 bytes.
+#if defined(__SSE2__)
+inline BlockBits ClassifyBlock(const uint8_t *p, uint64_t tt) {
+    const __m128i tv = _mm_set1_epi8(char(uint8_t(tt)));
+    BlockBits b = {0, 0};
+    for (int32_t i = 0; i < 4; i++) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
+        const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i + 1));
+        b.same_t |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(a, tv)))) << (16 * i);
+        b.same_next |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(a, n)))) << (16 * i);
+    }
+    return b;
+}
+#else
+inline BlockBits ClassifyBlock(const uint8_t *p, uint64_t tt) {
+    return ClassifyWords(p, 8, tt);
+}
+#endif
+
+// What the encoder does with each of 64 pixels, bit i for pixel i.
+struct BlockKinds {
+    uint64_t skip;   // transparent
+    uint64_t run;    // inside a run
+    uint64_t lit;    // inside a literal
+    uint64_t starts; // first pixel of a skip, run or literal
+};
+
+// The last bits of the previous block that the next block's kinds depend on.
+struct Carry {
+    uint64_t skip = 0, eq = 0, triple = 0, long_end = 0, pair_run = 0, lit = 0;
+};
+
+// Sorts 64 pixels into skips, runs and literals from their bit masks, as the
+// pixel-by-pixel encoder would. Runs are the groups of three or more equal
+// pixels, and the pairs of equal pixels that start a packet: those right
+// after the row start, a transparent pixel or another run. A pair after a
+// pair that is a run starts a packet too, so pair runs spread along chains
+// of pairs, two bits at a time. Everything else that is visible is literal.
+// eq has pixel i's bit set when it is visible and equals pixel i + 1;
+// next_eq is eq of the following block (only its bit 0 counts); row_start
+// marks pixel 0 when the block starts its row.
+inline BlockKinds SortBlock(uint64_t skip, uint64_t eq, uint64_t next_eq, uint64_t visible,
+                            uint64_t row_start, Carry &c) {
+    const uint64_t eq_after = (eq >> 1) | (next_eq << 63); // pixel i + 1 equals i + 2
+    const uint64_t eq_before = (eq << 1) | (c.eq >> 63);   // pixel i - 1 equals i
+    const uint64_t triple = eq & eq_after;                 // three equal pixels from i
+    const uint64_t in_long =
+        triple | (triple << 1) | (triple << 2) | (c.triple >> 63) | (c.triple >> 62);
+    const uint64_t pair = eq & ~eq_after & ~eq_before;
+    const uint64_t long_end = in_long & ~eq;
+    const uint64_t skip_before = (skip << 1) | (c.skip >> 63);
+    const uint64_t after_break =
+        row_start | skip_before | (long_end << 1) | (c.long_end >> 63) | (c.pair_run >> 62);
+    uint64_t x = pair & after_break;
+    uint64_t m = pair;
+    x |= (x << 2) & m;
+    m &= m << 2;
+    x |= (x << 4) & m;
+    m &= m << 4;
+    x |= (x << 8) & m;
+    m &= m << 8;
+    x |= (x << 16) & m;
+    m &= m << 16;
+    x |= (x << 32) & m;
+    const uint64_t run = in_long | x | (x << 1) | (c.pair_run >> 63);
+    const uint64_t lit = visible & ~run;
+    const uint64_t lit_before = (lit << 1) | (c.lit >> 63);
+    BlockKinds k;
+    k.skip = skip;
+    k.run = run;
+    k.lit = lit;
+    k.starts = (run & ~eq_before) | (lit & ~lit_before) | (skip & ~skip_before);
+    c = {skip, eq, triple, long_end, x, lit};
+    return k;
+}
+
+// The skip and equal-pixel masks of one block of a row, limited to the row:
+// pixels past its end are neither transparent nor equal to anything.
+struct RowBlock {
+    uint64_t skip;
+    uint64_t eq; // visible and equal to the next pixel of the row
+    uint64_t inside;
+};
+
+// Classifies block b (pixels 64 b ...) of the row of n pixels at px; bytes
+// up to read_end may be read. Full blocks are classified 16 pixels at a
+// time where the instruction set allows it, the last part of a row word by
+// word; near the end of the window the pixels are first copied.
+inline RowBlock ClassifyRowBlock(const uint8_t *px, int32_t n, int32_t b, uint64_t tt,
+                                 const uint8_t *read_end) {
+    const uint8_t *p = px + (b << 6);
+    const int32_t rest = n - (b << 6);
+    BlockBits bits;
+    if (rest > 64 || (rest == 64 && read_end - p >= 65)) {
+        bits = ClassifyBlock(p, tt);
     } else {
-        return out + skip_bytes + 1 + stored;
+        const int32_t words = (std::min(rest, 64) + 7) >> 3;
+        if (read_end - p >= 8 * words + 1) {
+            bits = ClassifyWords(p, words, tt);
+        } else {
+            uint8_t copy[72] = {};
+            std::memcpy(copy, p, size_t(std::min(rest, 64)));
+            bits = ClassifyWords(copy, words, tt);
+        }
+    }
+    const uint64_t inside = rest >= 64 ? ~uint64_t(0) : (uint64_t(1) << rest) - 1;
+    const uint64_t next_inside = rest > 64 ? ~uint64_t(0) : inside >> 1;
+    RowBlock r;
+    r.skip = bits.same_t & inside;
+    r.eq = bits.same_next & next_inside & ~bits.same_t;
+    r.inside = inside;
+    return r;
+}
+
+// Sorts the row of n pixels at px block by block, handing each block's
+// kinds to f(block, kinds).
+template <class F>
+inline void SortRow(const uint8_t *px, int32_t n, uint64_t tt, const uint8_t *read_end, F &&f) {
+    const int32_t blocks = (n + 63) >> 6;
+    Carry c;
+    RowBlock cur = ClassifyRowBlock(px, n, 0, tt, read_end);
+    for (int32_t b = 0; b < blocks; b++) {
+        RowBlock next = {0, 0, 0};
+        if (b + 1 < blocks) {
+            next = ClassifyRowBlock(px, n, b + 1, tt, read_end);
+        }
+        f(b, SortBlock(cur.skip, cur.eq, next.eq, cur.inside & ~cur.skip, b == 0, c));
+        cur = next;
     }
 }
 
-// Encodes one row of n pixels. The encoder collects transparent pixels into
-// a pending skip, equal pixels into runs and everything else into literals;
-// a literal hands over to a run at two equal pixels at its start or three
-// equal pixels inside it. A skip at the end of the row is dropped. wide as
-// for PutPacket.
-template <bool Write>
-OutPos<Write> ScanLine(OutPos<Write> out, const uint8_t *px, int32_t n, uint8_t t, bool wide) {
-    const uint64_t tt = Broadcast(t);
-    int32_t x = 0, skip = 0;
-    while (x < n) {
-        const uint8_t c = px[x];
-        if (c == t) {
-            int32_t k = SpanEqual(px + x, n - x, tt);
-            skip += k;
-            x += k;
-            continue;
-        }
-        const int32_t start = x;
-        bool run;
-        if (x + 10 <= n) {
-            // Both possible ends from the same three words, the packet's
-            // kind then choosing between them: a run ends at the first pixel
-            // unlike the next, a literal at a transparent pixel or at three
-            // equal pixels. Packets longer than these words continue word by
-            // word.
-            uint64_t w0, w1, w2;
-            std::memcpy(&w0, px + x, 8);
-            std::memcpy(&w1, px + x + 1, 8);
-            std::memcpy(&w2, px + x + 2, 8);
-            const uint64_t differ = w0 ^ w1;
-            const uint32_t is_run = (differ & 0xFF) == 0;
-            run = is_run != 0;
-            const uint64_t literal_stop =
-                (ZeroBytesFrom(w0 ^ tt) | ZeroBytesFrom(differ | (w1 ^ w2))) & ~uint64_t(0xFF);
-            const uint64_t stop = run ? differ : literal_stop;
-            if (stop != 0) [[likely]] {
-                x += int32_t(uint32_t(std::countr_zero(stop)) >> 3) + int32_t(is_run);
-            } else if (run) {
-                x += 8 + SpanEqual(px + x + 8, n - x - 8, Broadcast(c));
-            } else {
-                x = LiteralEnd(px, x + 8, n, tt);
+// The number of set bits of each byte of x, in that byte.
+inline uint64_t ByteCounts(uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555ull;
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    return (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+}
+
+inline void Copy16(uint8_t *to, const uint8_t *from) {
+    uint64_t a, b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + 8, &b, 8);
+}
+
+// Writes (or counts) the packet of the pixels px[j .. k): a skip, a run or a
+// literal. Packets within one header's reach are written with few branches:
+// 16 bytes (or, for a longer literal, its pixels rounded up to 16) are
+// copied from px + j behind the header and the second byte set, which writes
+// up to 15 bytes past the packet and reads up to 15 bytes past pixel k.
+// Unless Guarded, the caller has made sure both lie inside the buffer and the
+// window; Guarded checks them against out_limit and read_end.
+template <bool Write, bool Guarded>
+inline OutPos<Write> PutPacket(OutPos<Write> out, const uint8_t *px, int32_t j, int32_t k,
+                               uint32_t lit, uint32_t skip, uintptr_t out_limit,
+                               const uint8_t *read_end) {
+    const int32_t n = k - j;
+    bool fast = n <= (skip ? 255 : 127);
+    if constexpr (Write && Guarded) {
+        fast = fast && uintptr_t(out) + 16 + uint32_t(n) <= out_limit && read_end - px - k >= 16;
+    }
+    if (fast) [[likely]] {
+        if constexpr (Write) {
+            Copy16(out + 1, px + j);
+            if (lit && n > 16) [[unlikely]] {
+                for (int32_t i = 16; i < n; i += 16) {
+                    Copy16(out + 1 + i, px + j + i);
+                }
             }
-        } else {
-            run = x + 1 < n && px[x + 1] == c;
-            if (run) {
-                x += 2 + SpanEqual(px + x + 2, n - x - 2, Broadcast(c));
-            } else {
-                x = LiteralEnd(px, x + 1, n, tt);
-            }
+            out[0] = skip ? 1 : uint8_t(2 * n + int32_t(lit));
+            out[1] = skip ? uint8_t(n) : px[j];
         }
-        out = PutPacket<Write>(out, skip, px + start, x - start, run, wide);
-        skip = 0;
+        return out + (lit ? n + 1 : 2);
+    }
+    if (skip) {
+        return FlushPacket<Write>(out, n, px, 0, false);
+    }
+    return FlushPacket<Write>(out, 0, px + j, n, !lit);
+}
+
+// Encodes (or counts) one row of n pixels, packet by packet from the starts
+// that the row's kinds mark; a skip at the end of the row is dropped.
+template <bool Write, bool Guarded>
+OutPos<Write> ScanLine(OutPos<Write> out, const uint8_t *px, int32_t n, uint64_t tt,
+                       const uint8_t *read_end, uintptr_t out_limit) {
+    int32_t j = 0; // the pending packet: its first pixel and kind
+    uint32_t lit = 0, skip = 0;
+    SortRow(px, n, tt, read_end, [&](int32_t b, const BlockKinds &kinds) {
+        uint64_t m = kinds.starts;
+        if (b == 0) {
+            lit = uint32_t(kinds.lit & 1);
+            skip = uint32_t(kinds.skip & 1);
+            m &= m - 1;
+        }
+        const int32_t base = b << 6;
+        while (m != 0) {
+            const int32_t bit = std::countr_zero(m);
+            m &= m - 1;
+            out = PutPacket<Write, Guarded>(out, px, j, base + bit, lit, skip, out_limit, read_end);
+            j = base + bit;
+            lit = uint32_t(kinds.lit >> bit) & 1;
+            skip = uint32_t(kinds.skip >> bit) & 1;
+        }
+    });
+    if (!skip) {
+        out = PutPacket<Write, Guarded>(out, px, j, n, lit, skip, out_limit, read_end);
     }
     if constexpr (Write) {
         *out = 0;
@@ -219,20 +346,59 @@ OutPos<Write> ScanLine(OutPos<Write> out, const uint8_t *px, int32_t n, uint8_t 
     return out + 1;
 }
 
+// The encoded size of one row: two bytes per skip and run, one per literal
+// and one per literal pixel, counted a block at a time, and the end byte.
+// A row with a block wholly of one kind may hold a packet too long for one
+// header; it is counted packet by packet.
+int64_t ScanLineSize(const uint8_t *px, int32_t n, uint64_t tt, const uint8_t *read_end) {
+    int64_t bytes = 1;
+    bool whole_block = false;
+    SortRow(px, n, tt, read_end, [&](int32_t, const BlockKinds &k) {
+        const uint64_t sums =
+            2 * ByteCounts(k.starts & ~k.lit) + ByteCounts(k.starts & k.lit) + ByteCounts(k.lit);
+        bytes += int64_t((sums * 0x0101010101010101ull) >> 56);
+        whole_block |= (~k.skip == 0) | (~k.run == 0) | (~k.lit == 0);
+    });
+    if (whole_block) [[unlikely]] {
+        return ScanLine<false, false>(0, px, n, tt, read_end, 0);
+    }
+    return bytes - 2 * (px[n - 1] == uint8_t(tt));
+}
+
 // Encodes the rows top to bottom of the box; returns their size in bytes.
-// Word-wide copies are allowed in a row when the 7 bytes after it still lie
-// in the window and at least 8 more rows follow (each adds its end byte
-// after the row's packets).
+// The packets' wide copies may run up to 15 bytes past the packet: rows with
+// at least 16 rows after them have that room, since every row ends with a
+// byte, and the last rows are written against the end of the shape, which
+// their counted sizes give.
 template <bool Write>
 int64_t ScanRows(OutPos<Write> out, const RAS_WINDOW *w, int32_t left, int32_t top, int32_t right,
                  int32_t bottom, uint8_t t) {
     const int32_t n = right - left + 1;
+    const uint64_t tt = Broadcast(t);
     const OutPos<Write> begin = out;
-    const uint8_t *window_end = WindowAt(w, 0, w->y_max + 1);
-    for (int32_t y = top; y <= bottom; y++) {
-        const uint8_t *row = WindowAt(w, left, y);
-        const bool wide = bottom - y >= 8 && window_end - (row + n) >= 7;
-        out = ScanLine<Write>(out, row, n, t, wide);
+    const uint8_t *read_end = WindowAt(w, 0, w->y_max + 1);
+    if constexpr (!Write) {
+        for (int32_t y = top; y <= bottom; y++) {
+            out += ScanLineSize(WindowAt(w, left, y), n, tt, read_end);
+        }
+    } else {
+        const int32_t tail_top = std::max(top, bottom - 15);
+        int64_t tail = 0;
+        for (int32_t y = tail_top; y <= bottom; y++) {
+            tail += ScanLineSize(WindowAt(w, left, y), n, tt, read_end);
+        }
+        for (int32_t y = top; y < tail_top; y++) {
+            const uint8_t *row = WindowAt(w, left, y);
+            if (read_end - (row + n) >= 16) {
+                out = ScanLine<true, false>(out, row, n, tt, read_end, 0);
+            } else {
+                out = ScanLine<true, true>(out, row, n, tt, read_end, UINTPTR_MAX);
+            }
+        }
+        const uintptr_t out_limit = uintptr_t(out) + uintptr_t(tail);
+        for (int32_t y = tail_top; y <= bottom; y++) {
+            out = ScanLine<true, true>(out, WindowAt(w, left, y), n, tt, read_end, out_limit);
+        }
     }
     return out - begin;
 }
