@@ -12,7 +12,10 @@
 // therefore keep one straight path per packet kind: the kind is told by the
 // control byte's lowest bit first, runs fall straight through, and runs and
 // literals of 4 to 8 pixels take two overlapping 32-bit stores after two
-// length tests. Every store stays inside the packet's own pixels.
+// length tests. Every store stays inside the packet's own pixels. The
+// unclipped decoder picks a short literal's length by branches as well, so
+// that the next control byte's address is known before the literal's own
+// control byte has loaded.
 //
 // The unclipped row decoder and the row skipper are single out-of-line
 // functions that every path shares, so that the processor learns one copy of
@@ -30,8 +33,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace {
+
+// Literals of up to this many pixels are drawn by ByLength.
+constexpr uint32_t kTreeMax = 8;
 
 inline uint32_t Load32(const uint8_t *s) {
     uint32_t v;
@@ -48,6 +55,23 @@ inline void Store32(uint8_t *d, uint32_t v) {
 }
 inline void Store64(uint8_t *d, uint64_t v) {
     std::memcpy(d, &v, 8);
+}
+
+// Calls f with n, Lo <= n <= Hi, as a compile-time constant, choosing it by
+// a tree of branches. A packet's length then needs no data dependency: on
+// each path the position behind the packet is a constant offset, so that
+// the next control byte can be loaded as soon as the branches are predicted.
+template <uint32_t Lo, uint32_t Hi, class F>
+[[gnu::always_inline]] inline auto ByLength(uint32_t n, F &&f) {
+    if constexpr (Lo == Hi) {
+        return f(std::integral_constant<uint32_t, Lo>{});
+    } else {
+        constexpr uint32_t M = (Lo + Hi) / 2;
+        if (n <= M) {
+            return ByLength<Lo, M>(n, f);
+        }
+        return ByLength<M + 1, Hi>(n, f);
+    }
 }
 
 // Fills n >= 1 bytes at d with c: 4 to 8 bytes with two overlapping 32-bit
@@ -150,6 +174,12 @@ template <class Px>
         } else if (n == 0) {
             d += p[1];
             p += 2;
+        } else if (n <= kTreeMax) {
+            p = ByLength<1, kTreeMax>(n, [&](auto k) {
+                Px::Copy(d, p + 1, k);
+                return p + 1 + k;
+            });
+            d += n;
         } else {
             Px::Copy(d, p + 1, n);
             d += n;
