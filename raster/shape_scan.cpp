@@ -161,18 +161,21 @@ struct BlockKinds {
 
 // The last bits of the previous block that the next block's kinds depend on.
 struct Carry {
-    uint64_t skip = 0, eq = 0, triple = 0, long_end = 0, pair_run = 0, lit = 0;
+    uint64_t skip = 0, eq = 0, triple = 0, long_end = 0, pair = 0, pair_run = 0, lit = 0;
 };
 
 // Sorts 64 pixels into skips, runs and literals from their bit masks, as the
 // pixel-by-pixel encoder would. Runs are the groups of three or more equal
 // pixels, and the pairs of equal pixels that start a packet: those right
-// after the row start, a transparent pixel or another run. A pair after a
-// pair that is a run starts a packet too, so pair runs spread along chains
-// of pairs, two bits at a time. Everything else that is visible is literal.
-// eq has pixel i's bit set when it is visible and equals pixel i + 1;
-// next_eq is eq of the following block (only its bit 0 counts); row_start
-// marks pixel 0 when the block starts its row.
+// after the row start, a transparent pixel or another run. A pair right
+// after a pair that is a run starts a packet too, so a chain of adjacent
+// pairs is all runs when its first pair is one, and all literal otherwise
+// (only the first pair of a chain can follow a break). Adding the first
+// pair's bit to the chain's pixels carries through the chain, which marks it
+// at once. Everything else that is visible is literal. eq has pixel i's bit
+// set when it is visible and equals pixel i + 1; next_eq is eq of the
+// following block (only its bit 0 counts); row_start marks pixel 0 when the
+// block starts its row.
 inline BlockKinds SortBlock(uint64_t skip, uint64_t eq, uint64_t next_eq, uint64_t visible,
                             uint64_t row_start, Carry &c) {
     const uint64_t eq_after = (eq >> 1) | (next_eq << 63); // pixel i + 1 equals i + 2
@@ -181,22 +184,13 @@ inline BlockKinds SortBlock(uint64_t skip, uint64_t eq, uint64_t next_eq, uint64
     const uint64_t in_long =
         triple | (triple << 1) | (triple << 2) | (c.triple >> 63) | (c.triple >> 62);
     const uint64_t pair = eq & ~eq_after & ~eq_before;
+    const uint64_t in_pair = pair | (pair << 1) | (c.pair >> 63);
     const uint64_t long_end = in_long & ~eq;
     const uint64_t skip_before = (skip << 1) | (c.skip >> 63);
-    const uint64_t after_break =
-        row_start | skip_before | (long_end << 1) | (c.long_end >> 63) | (c.pair_run >> 62);
-    uint64_t x = pair & after_break;
-    uint64_t m = pair;
-    x |= (x << 2) & m;
-    m &= m << 2;
-    x |= (x << 4) & m;
-    m &= m << 4;
-    x |= (x << 8) & m;
-    m &= m << 8;
-    x |= (x << 16) & m;
-    m &= m << 16;
-    x |= (x << 32) & m;
-    const uint64_t run = in_long | x | (x << 1) | (c.pair_run >> 63);
+    const uint64_t after_break = row_start | skip_before | (long_end << 1) | (c.long_end >> 63);
+    const uint64_t first = (pair & after_break) | ((c.pair_run >> 63) & in_pair);
+    const uint64_t pair_run = in_pair & ~(in_pair + first);
+    const uint64_t run = in_long | pair_run;
     const uint64_t lit = visible & ~run;
     const uint64_t lit_before = (lit << 1) | (c.lit >> 63);
     BlockKinds k;
@@ -204,7 +198,7 @@ inline BlockKinds SortBlock(uint64_t skip, uint64_t eq, uint64_t next_eq, uint64
     k.run = run;
     k.lit = lit;
     k.starts = (run & ~eq_before) | (lit & ~lit_before) | (skip & ~skip_before);
-    c = {skip, eq, triple, long_end, x, lit};
+    c = {skip, eq, triple, long_end, pair, pair_run, lit};
     return k;
 }
 
@@ -290,22 +284,26 @@ inline OutPos<Write> PutPacket(OutPos<Write> out, const uint8_t *px, int32_t j, 
                                uint32_t lit, uint32_t skip, uintptr_t out_limit,
                                const uint8_t *read_end) {
     const int32_t n = k - j;
-    bool fast = n <= (skip ? 255 : 127);
+    // The kinds come in no order the branch predictor could learn, so the
+    // header, second byte and size are selected by masks.
+    const int32_t lit_mask = -int32_t(lit), skip_mask = -int32_t(skip);
+    bool fast = n <= (127 | (128 & skip_mask));
     if constexpr (Write && Guarded) {
         fast = fast && uintptr_t(out) + 16 + uint32_t(n) <= out_limit && read_end - px - k >= 16;
     }
     if (fast) [[likely]] {
         if constexpr (Write) {
             Copy16(out + 1, px + j);
-            if (lit && n > 16) [[unlikely]] {
+            if ((n & lit_mask) > 16) [[unlikely]] {
                 for (int32_t i = 16; i < n; i += 16) {
                     Copy16(out + 1 + i, px + j + i);
                 }
             }
-            out[0] = skip ? 1 : uint8_t(2 * n + int32_t(lit));
-            out[1] = skip ? uint8_t(n) : px[j];
+            const int32_t first = px[j];
+            out[0] = uint8_t(((2 * n + int32_t(lit)) & ~skip_mask) | int32_t(skip));
+            out[1] = uint8_t(((n ^ first) & skip_mask) ^ first);
         }
-        return out + (lit ? n + 1 : 2);
+        return out + (2 + ((n - 1) & lit_mask));
     }
     if (skip) {
         return FlushPacket<Write>(out, n, px, 0, false);
@@ -346,16 +344,16 @@ OutPos<Write> ScanLine(OutPos<Write> out, const uint8_t *px, int32_t n, uint64_t
     return out + 1;
 }
 
-// The encoded size of one row: two bytes per skip and run, one per literal
-// and one per literal pixel, counted a block at a time, and the end byte.
+// The encoded size of one row: two bytes per skip, run and literal start,
+// one per further literal pixel, counted a block at a time, and the end byte.
 // A row with a block wholly of one kind may hold a packet too long for one
 // header; it is counted packet by packet.
 int64_t ScanLineSize(const uint8_t *px, int32_t n, uint64_t tt, const uint8_t *read_end) {
     int64_t bytes = 1;
     bool whole_block = false;
     SortRow(px, n, tt, read_end, [&](int32_t, const BlockKinds &k) {
-        const uint64_t sums =
-            2 * ByteCounts(k.starts & ~k.lit) + ByteCounts(k.starts & k.lit) + ByteCounts(k.lit);
+        // Two bytes for every start, one for every literal pixel after it.
+        const uint64_t sums = ByteCounts(k.starts) + ByteCounts(k.starts | k.lit);
         bytes += int64_t((sums * 0x0101010101010101ull) >> 56);
         whole_block |= (~k.skip == 0) | (~k.run == 0) | (~k.lit == 0);
     });
@@ -365,11 +363,27 @@ int64_t ScanLineSize(const uint8_t *px, int32_t n, uint64_t tt, const uint8_t *r
     return bytes - 2 * (px[n - 1] == uint8_t(tt));
 }
 
+// A row of at most kScratchRow pixels encodes to at most 2 n + 1 bytes (no
+// packet costs more than two bytes per pixel); the last rows of a shape are
+// encoded here first when they fit, so that the wide copies have room.
+constexpr int32_t kScratchRow = 503;
+uint8_t row_scratch[2 * kScratchRow + 1 + 16];
+
+// Encodes one row at out whose packets may be written with wide copies;
+// reads are checked against the window's end in its last bytes.
+inline uint8_t *ScanLineWide(uint8_t *out, const uint8_t *row, int32_t n, uint64_t tt,
+                             const uint8_t *read_end) {
+    if (read_end - (row + n) >= 16) {
+        return ScanLine<true, false>(out, row, n, tt, read_end, 0);
+    }
+    return ScanLine<true, true>(out, row, n, tt, read_end, UINTPTR_MAX);
+}
+
 // Encodes the rows top to bottom of the box; returns their size in bytes.
 // The packets' wide copies may run up to 15 bytes past the packet: rows with
 // at least 16 rows after them have that room, since every row ends with a
-// byte, and the last rows are written against the end of the shape, which
-// their counted sizes give.
+// byte. The last rows go through the scratch row, or, when wider, are
+// written against the end of the shape, which their counted sizes give.
 template <bool Write>
 int64_t ScanRows(OutPos<Write> out, const RAS_WINDOW *w, int32_t left, int32_t top, int32_t right,
                  int32_t bottom, uint8_t t) {
@@ -383,21 +397,25 @@ int64_t ScanRows(OutPos<Write> out, const RAS_WINDOW *w, int32_t left, int32_t t
         }
     } else {
         const int32_t tail_top = std::max(top, bottom - 15);
-        int64_t tail = 0;
-        for (int32_t y = tail_top; y <= bottom; y++) {
-            tail += ScanLineSize(WindowAt(w, left, y), n, tt, read_end);
-        }
         for (int32_t y = top; y < tail_top; y++) {
-            const uint8_t *row = WindowAt(w, left, y);
-            if (read_end - (row + n) >= 16) {
-                out = ScanLine<true, false>(out, row, n, tt, read_end, 0);
-            } else {
-                out = ScanLine<true, true>(out, row, n, tt, read_end, UINTPTR_MAX);
-            }
+            out = ScanLineWide(out, WindowAt(w, left, y), n, tt, read_end);
         }
-        const uintptr_t out_limit = uintptr_t(out) + uintptr_t(tail);
-        for (int32_t y = tail_top; y <= bottom; y++) {
-            out = ScanLine<true, true>(out, WindowAt(w, left, y), n, tt, read_end, out_limit);
+        if (n <= kScratchRow) {
+            for (int32_t y = tail_top; y <= bottom; y++) {
+                const uint8_t *end =
+                    ScanLineWide(row_scratch, WindowAt(w, left, y), n, tt, read_end);
+                std::memcpy(out, row_scratch, size_t(end - row_scratch));
+                out += end - row_scratch;
+            }
+        } else {
+            int64_t tail = 0;
+            for (int32_t y = tail_top; y <= bottom; y++) {
+                tail += ScanLineSize(WindowAt(w, left, y), n, tt, read_end);
+            }
+            const uintptr_t out_limit = uintptr_t(out) + uintptr_t(tail);
+            for (int32_t y = tail_top; y <= bottom; y++) {
+                out = ScanLine<true, true>(out, WindowAt(w, left, y), n, tt, read_end, out_limit);
+            }
         }
     }
     return out - begin;
