@@ -12,10 +12,16 @@
 // therefore keep one straight path per packet kind: the kind is told by the
 // control byte's lowest bit first, runs fall straight through, and runs and
 // literals of 4 to 8 pixels take two overlapping 32-bit stores after two
-// length tests. Every store stays inside the packet's own pixels. The
-// unclipped decoder picks a short literal's length by branches as well, so
-// that the next control byte's address is known before the literal's own
-// control byte has loaded.
+// length tests. Every store stays inside the packet's own pixels.
+//
+// A run or a skip is two bytes long whatever its count, but a literal's
+// length is its count: left to arithmetic, each literal puts a load, a
+// shift and an add between one control byte and the next. Every decoder
+// and the row skipper therefore pick the lengths of literals of 1 to 5
+// pixels by branches (ByLength), which the predictor learns for a shape
+// drawn again and again, so that the next control byte can be loaded
+// before this one has arrived. Longer literals keep the arithmetic: their
+// lengths vary more, and branching on them measured slower.
 //
 // The unclipped row decoder and the row skipper are single out-of-line
 // functions that every path shares, so that the processor learns one copy of
@@ -37,8 +43,8 @@
 
 namespace {
 
-// Literals of up to this many pixels are drawn by ByLength.
-constexpr uint32_t kTreeMax = 8;
+// Literals of up to this many pixels find their length by ByLength.
+constexpr uint32_t kTreeMax = 5;
 
 inline uint32_t Load32(const uint8_t *s) {
     uint32_t v;
@@ -72,6 +78,23 @@ template <uint32_t Lo, uint32_t Hi, class F>
         }
         return ByLength<M + 1, Hi>(n, f);
     }
+}
+
+// The position behind the literal of n pixels at p. Short literals take it
+// from ByLength; the barrier keeps each of its paths a constant offset, as
+// the compiler would otherwise fold neighbouring paths back into one
+// computed length.
+inline const uint8_t *BehindLiteral(const uint8_t *p, uint32_t n) {
+    if (n <= kTreeMax) {
+        return ByLength<1, kTreeMax>(n, [p](auto k) {
+            const uint8_t *q = p + 1 + k;
+#if defined(__GNUC__)
+            asm("" : "+r"(q));
+#endif
+            return q;
+        });
+    }
+    return p + 1 + n;
 }
 
 // Fills n >= 1 bytes at d with c: 4 to 8 bytes with two overlapping 32-bit
@@ -121,7 +144,20 @@ inline void CopyBytes(uint8_t *d, const uint8_t *s, uint32_t n) {
 // Steps over the rest of an encoded row; returns the position behind its
 // end byte.
 [[gnu::noinline, gnu::aligned(64)]] const uint8_t *SkipRow(const uint8_t *p) {
-    return SkipShapeRow(p);
+    for (;;) {
+        const uint32_t b = *p;
+        const uint32_t n = b >> 1;
+        if (!(b & 1)) {
+            if (n == 0) [[unlikely]] {
+                return p + 1;
+            }
+            p += 2;
+        } else if (n == 0) {
+            p += 2;
+        } else {
+            p = BehindLiteral(p, n);
+        }
+    }
 }
 
 // How the row decoders store pixels: a run's colour n times, n colours of a
@@ -155,6 +191,20 @@ struct XlatPixels {
     }
 };
 
+// Copies the n colours of the literal at p to d; returns the position
+// behind it, found by ByLength for a short literal.
+template <class Px>
+[[gnu::always_inline]] inline const uint8_t *CopyLiteral(uint8_t *d, const uint8_t *p, uint32_t n) {
+    if (n <= kTreeMax) {
+        return ByLength<1, kTreeMax>(n, [&](auto k) {
+            Px::Copy(d, p + 1, k);
+            return p + 1 + k;
+        });
+    }
+    Px::Copy(d, p + 1, n);
+    return p + 1 + n;
+}
+
 // Draws the packets of one row from d on, without clipping; returns the
 // position behind the row's end byte. Used for whole shapes, for the rows
 // of shapes clipped only at the top or bottom, and for the part of a
@@ -174,16 +224,9 @@ template <class Px>
         } else if (n == 0) {
             d += p[1];
             p += 2;
-        } else if (n <= kTreeMax) {
-            p = ByLength<1, kTreeMax>(n, [&](auto k) {
-                Px::Copy(d, p + 1, k);
-                return p + 1 + k;
-            });
-            d += n;
         } else {
-            Px::Copy(d, p + 1, n);
+            p = CopyLiteral<Px>(d, p, n);
             d += n;
-            p += 1 + n;
         }
     }
 }
@@ -218,9 +261,8 @@ const uint8_t *DrawRowRight(uint8_t *row, const uint8_t *p, intptr_t x, intptr_t
                 Px::Copy(row + x, p + 1, uint32_t(limit - x));
                 return SkipRow(p + 1 + n);
             }
-            Px::Copy(row + x, p + 1, n);
+            p = CopyLiteral<Px>(row + x, p, n);
             x += n;
-            p += 1 + n;
         }
     }
 }
@@ -292,7 +334,7 @@ const uint8_t *DrawRowLeft(uint8_t *row, const uint8_t *p, int64_t pos, intptr_t
                 break;
             }
             pos += n;
-            p += 1 + n;
+            p = BehindLiteral(p, n);
         }
     }
     if constexpr (ClipRight) {
