@@ -272,95 +272,155 @@ inline void Copy16(uint8_t *to, const uint8_t *from) {
     std::memcpy(to + 8, &b, 8);
 }
 
-// Writes (or counts) the packet of the pixels px[j .. k): a skip, a run or a
-// literal. Packets within one header's reach are written with few branches:
-// 16 bytes (or, for a longer literal, its pixels rounded up to 16) are
-// copied from px + j behind the header and the second byte set, which writes
-// up to 15 bytes past the packet and reads up to 15 bytes past pixel k.
-// Unless Guarded, the caller has made sure both lie inside the buffer and the
-// window; Guarded checks them against out_limit and read_end.
-template <bool Write, bool Guarded>
-inline OutPos<Write> PutPacket(OutPos<Write> out, const uint8_t *px, int32_t j, int32_t k,
-                               uint32_t lit, uint32_t skip, uintptr_t out_limit,
-                               const uint8_t *read_end) {
+// Writes the packet of the n pixels at src, a skip (with MaySkip), a run or a
+// literal, which fits one header, with few branches: 16 bytes (or, for a
+// longer literal, its pixels rounded up to 16) are copied from src behind
+// the header, and a skip then sets its second byte. This writes up to 15
+// bytes past the packet and reads up to 15 bytes past its pixels, which the
+// caller allows. The kinds come in no order the branch predictor could
+// learn, so the header, second byte and size are selected by masks.
+template <bool MaySkip>
+inline uint8_t *PutShortPacket(uint8_t *out, const uint8_t *src, int32_t n, uint32_t lit,
+                               uint32_t skip) {
+    const int32_t lit_mask = -int32_t(lit);
+    Copy16(out + 1, src);
+    if ((n & lit_mask) > 16) [[unlikely]] {
+        for (int32_t i = 16; i < n; i += 16) {
+            Copy16(out + 1 + i, src + i);
+        }
+    }
+    if constexpr (MaySkip) {
+        const int32_t skip_mask = -int32_t(skip), first = src[0];
+        out[0] = uint8_t(((2 * n + int32_t(lit)) & ~skip_mask) | int32_t(skip));
+        out[1] = uint8_t(((n ^ first) & skip_mask) ^ first);
+    } else {
+        out[0] = uint8_t(2 * n + int32_t(lit));
+    }
+    return out + (2 + ((n - 1) & lit_mask));
+}
+
+// Writes the packet of the pixels px[j .. k) of any length: with one header
+// by PutShortPacket where it fits (and, when Guarded, where its copies stay
+// before out_limit and read_end), else split by FlushPacket.
+template <bool Guarded>
+inline uint8_t *PutPacket(uint8_t *out, const uint8_t *px, int32_t j, int32_t k, uint32_t lit,
+                          uint32_t skip, uintptr_t out_limit, const uint8_t *read_end) {
     const int32_t n = k - j;
-    // The kinds come in no order the branch predictor could learn, so the
-    // header, second byte and size are selected by masks.
-    const int32_t lit_mask = -int32_t(lit), skip_mask = -int32_t(skip);
-    bool fast = n <= (127 | (128 & skip_mask));
-    if constexpr (Write && Guarded) {
+    bool fast = n <= (skip ? 255 : 127);
+    if constexpr (Guarded) {
         fast = fast && uintptr_t(out) + 16 + uint32_t(n) <= out_limit && read_end - px - k >= 16;
     }
     if (fast) [[likely]] {
-        if constexpr (Write) {
-            Copy16(out + 1, px + j);
-            if ((n & lit_mask) > 16) [[unlikely]] {
-                for (int32_t i = 16; i < n; i += 16) {
-                    Copy16(out + 1 + i, px + j + i);
-                }
-            }
-            const int32_t first = px[j];
-            out[0] = uint8_t(((2 * n + int32_t(lit)) & ~skip_mask) | int32_t(skip));
-            out[1] = uint8_t(((n ^ first) & skip_mask) ^ first);
-        }
-        return out + (2 + ((n - 1) & lit_mask));
+        return PutShortPacket<true>(out, px + j, n, lit, skip);
     }
     if (skip) {
-        return FlushPacket<Write>(out, n, px, 0, false);
+        return FlushPacket<true>(out, n, px, 0, false);
     }
-    return FlushPacket<Write>(out, 0, px + j, n, !lit);
+    return FlushPacket<true>(out, 0, px + j, n, !lit);
 }
 
-// Encodes (or counts) one row of n pixels, packet by packet from the starts
-// that the row's kinds mark; a skip at the end of the row is dropped.
-template <bool Write, bool Guarded>
-OutPos<Write> ScanLine(OutPos<Write> out, const uint8_t *px, int32_t n, uint64_t tt,
-                       const uint8_t *read_end, uintptr_t out_limit) {
+// Encodes one row of n pixels, packet by packet from the starts that the
+// row's kinds mark; a skip at the end of the row is dropped. Only the first
+// packet that ends in a block can have begun in an earlier one, so the
+// others are shorter than a block and, unless Guarded, are written without
+// length checks, and in blocks without transparent pixels without the skip's
+// second byte.
+template <bool Guarded>
+uint8_t *ScanLine(uint8_t *out, const uint8_t *px, int32_t n, uint64_t tt, const uint8_t *read_end,
+                  uintptr_t out_limit) {
     int32_t j = 0; // the pending packet: its first pixel and kind
     uint32_t lit = 0, skip = 0;
     SortRow(px, n, tt, read_end, [&](int32_t b, const BlockKinds &kinds) {
         uint64_t m = kinds.starts;
+        const int32_t base = b << 6;
         if (b == 0) {
             lit = uint32_t(kinds.lit & 1);
             skip = uint32_t(kinds.skip & 1);
             m &= m - 1;
         }
-        const int32_t base = b << 6;
-        while (m != 0) {
+        const auto next = [&](auto put) {
             const int32_t bit = std::countr_zero(m);
             m &= m - 1;
-            out = PutPacket<Write, Guarded>(out, px, j, base + bit, lit, skip, out_limit, read_end);
+            out = put(base + bit);
             j = base + bit;
             lit = uint32_t(kinds.lit >> bit) & 1;
             skip = uint32_t(kinds.skip >> bit) & 1;
+        };
+        const auto any = [&](int32_t k) {
+            return PutPacket<Guarded>(out, px, j, k, lit, skip, out_limit, read_end);
+        };
+        if (Guarded) {
+            while (m != 0) {
+                next(any);
+            }
+            return;
+        }
+        if (b != 0 && m != 0) {
+            next(any);
+        }
+        if (kinds.skip == 0) {
+            while (m != 0) {
+                next([&](int32_t k) { return PutShortPacket<false>(out, px + j, k - j, lit, 0); });
+            }
+        } else {
+            while (m != 0) {
+                next(
+                    [&](int32_t k) { return PutShortPacket<true>(out, px + j, k - j, lit, skip); });
+            }
         }
     });
     if (!skip) {
-        out = PutPacket<Write, Guarded>(out, px, j, n, lit, skip, out_limit, read_end);
+        out = PutPacket<Guarded>(out, px, j, n, lit, skip, out_limit, read_end);
     }
-    if constexpr (Write) {
-        *out = 0;
-    }
+    *out = 0;
     return out + 1;
+}
+
+// The bytes that the headers of a packet of n pixels add when it is longer
+// than one header can hold.
+inline int64_t SplitBytes(uint32_t skip, uint32_t run, int32_t n) {
+    if (skip) {
+        return 2 * ((n - 1) / 255);
+    }
+    return (1 + int32_t(run)) * ((n - 1) / 127);
 }
 
 // The encoded size of one row: two bytes per skip, run and literal start,
 // one per further literal pixel, counted a block at a time, and the end byte.
-// A row with a block wholly of one kind may hold a packet too long for one
-// header; it is counted packet by packet.
+// Only a packet that goes on past the end of a block can be too long for one
+// header, so in rows that can hold one the last packet started in each block
+// is followed to its end.
 int64_t ScanLineSize(const uint8_t *px, int32_t n, uint64_t tt, const uint8_t *read_end) {
     int64_t bytes = 1;
-    bool whole_block = false;
-    SortRow(px, n, tt, read_end, [&](int32_t, const BlockKinds &k) {
-        // Two bytes for every start, one for every literal pixel after it.
+    // Two bytes for every start, one for every literal pixel after it.
+    const auto count = [&bytes](const BlockKinds &k) {
         const uint64_t sums = ByteCounts(k.starts) + ByteCounts(k.starts | k.lit);
         bytes += int64_t((sums * 0x0101010101010101ull) >> 56);
-        whole_block |= (~k.skip == 0) | (~k.run == 0) | (~k.lit == 0);
-    });
-    if (whole_block) [[unlikely]] {
-        return ScanLine<false, false>(0, px, n, tt, read_end, 0);
+    };
+    if (n <= 127) {
+        SortRow(px, n, tt, read_end, [&](int32_t, const BlockKinds &k) { count(k); });
+        return bytes - 2 * (px[n - 1] == uint8_t(tt));
     }
-    return bytes - 2 * (px[n - 1] == uint8_t(tt));
+    int32_t last = 0; // the last packet started so far: its first pixel and kind
+    uint32_t skip = 0, run = 0;
+    SortRow(px, n, tt, read_end, [&](int32_t b, const BlockKinds &k) {
+        count(k);
+        if (k.starts != 0) {
+            const int32_t base = b << 6;
+            const int32_t end = base + std::countr_zero(k.starts);
+            if (end - last > 127) [[unlikely]] {
+                bytes += SplitBytes(skip, run, end - last);
+            }
+            const int32_t bit = 63 - std::countl_zero(k.starts);
+            last = base + bit;
+            skip = uint32_t(k.skip >> bit) & 1;
+            run = uint32_t(k.run >> bit) & 1;
+        }
+    });
+    if (skip) {
+        return bytes - 2; // the skip at the end of the row is not written
+    }
+    return bytes + SplitBytes(0, run, n - last);
 }
 
 // A row of at most kScratchRow pixels encodes to at most 2 n + 1 bytes (no
@@ -374,9 +434,9 @@ uint8_t row_scratch[2 * kScratchRow + 1 + 16];
 inline uint8_t *ScanLineWide(uint8_t *out, const uint8_t *row, int32_t n, uint64_t tt,
                              const uint8_t *read_end) {
     if (read_end - (row + n) >= 16) {
-        return ScanLine<true, false>(out, row, n, tt, read_end, 0);
+        return ScanLine<false>(out, row, n, tt, read_end, 0);
     }
-    return ScanLine<true, true>(out, row, n, tt, read_end, UINTPTR_MAX);
+    return ScanLine<true>(out, row, n, tt, read_end, UINTPTR_MAX);
 }
 
 // Encodes the rows top to bottom of the box; returns their size in bytes.
@@ -414,7 +474,7 @@ int64_t ScanRows(OutPos<Write> out, const RAS_WINDOW *w, int32_t left, int32_t t
             }
             const uintptr_t out_limit = uintptr_t(out) + uintptr_t(tail);
             for (int32_t y = tail_top; y <= bottom; y++) {
-                out = ScanLine<true, true>(out, WindowAt(w, left, y), n, tt, read_end, out_limit);
+                out = ScanLine<true>(out, WindowAt(w, left, y), n, tt, read_end, out_limit);
             }
         }
     }
