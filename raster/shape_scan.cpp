@@ -423,27 +423,12 @@ int64_t ScanLineSize(const uint8_t *px, int32_t n, uint64_t tt, const uint8_t *r
     return bytes + SplitBytes(0, run, n - last);
 }
 
-// A row of at most kScratchRow pixels encodes to at most 2 n + 1 bytes (no
-// packet costs more than two bytes per pixel); the last rows of a shape are
-// encoded here first when they fit, so that the wide copies have room.
-constexpr int32_t kScratchRow = 503;
-uint8_t row_scratch[2 * kScratchRow + 1 + 16];
-
-// Encodes one row at out whose packets may be written with wide copies;
-// reads are checked against the window's end in its last bytes.
-inline uint8_t *ScanLineWide(uint8_t *out, const uint8_t *row, int32_t n, uint64_t tt,
-                             const uint8_t *read_end) {
-    if (read_end - (row + n) >= 16) {
-        return ScanLine<false>(out, row, n, tt, read_end, 0);
-    }
-    return ScanLine<true>(out, row, n, tt, read_end, UINTPTR_MAX);
-}
-
 // Encodes the rows top to bottom of the box; returns their size in bytes.
-// The packets' wide copies may run up to 15 bytes past the packet: rows with
-// at least 16 rows after them have that room, since every row ends with a
-// byte. The last rows go through the scratch row, or, when wider, are
-// written against the end of the shape, which their counted sizes give.
+// The packets' wide copies may run up to 15 bytes past the packet, so a row
+// is written unchecked only when its end byte and the rows below it hold 15
+// bytes, and when the window holds 15 bytes past its pixels. The last rows,
+// counted from the bottom until they give that room, are written against
+// the end of the shape, which their counted sizes give.
 template <bool Write>
 int64_t ScanRows(OutPos<Write> out, const RAS_WINDOW *w, int32_t left, int32_t top, int32_t right,
                  int32_t bottom, uint8_t t) {
@@ -456,26 +441,23 @@ int64_t ScanRows(OutPos<Write> out, const RAS_WINDOW *w, int32_t left, int32_t t
             out += ScanLineSize(WindowAt(w, left, y), n, tt, read_end);
         }
     } else {
-        const int32_t tail_top = std::max(top, bottom - 15);
-        for (int32_t y = top; y < tail_top; y++) {
-            out = ScanLineWide(out, WindowAt(w, left, y), n, tt, read_end);
+        int32_t tail_top = bottom + 1;
+        int64_t tail = 0;
+        while (tail < 14 && tail_top > top) {
+            tail_top--;
+            tail += ScanLineSize(WindowAt(w, left, tail_top), n, tt, read_end);
         }
-        if (n <= kScratchRow) {
-            for (int32_t y = tail_top; y <= bottom; y++) {
-                const uint8_t *end =
-                    ScanLineWide(row_scratch, WindowAt(w, left, y), n, tt, read_end);
-                std::memcpy(out, row_scratch, size_t(end - row_scratch));
-                out += end - row_scratch;
+        for (int32_t y = top; y < tail_top; y++) {
+            const uint8_t *row = WindowAt(w, left, y);
+            if (read_end - (row + n) >= 16) {
+                out = ScanLine<false>(out, row, n, tt, read_end, 0);
+            } else {
+                out = ScanLine<true>(out, row, n, tt, read_end, UINTPTR_MAX);
             }
-        } else {
-            int64_t tail = 0;
-            for (int32_t y = tail_top; y <= bottom; y++) {
-                tail += ScanLineSize(WindowAt(w, left, y), n, tt, read_end);
-            }
-            const uintptr_t out_limit = uintptr_t(out) + uintptr_t(tail);
-            for (int32_t y = tail_top; y <= bottom; y++) {
-                out = ScanLine<true>(out, WindowAt(w, left, y), n, tt, read_end, out_limit);
-            }
+        }
+        const uintptr_t out_limit = uintptr_t(out) + uintptr_t(tail);
+        for (int32_t y = tail_top; y <= bottom; y++) {
+            out = ScanLine<true>(out, WindowAt(w, left, y), n, tt, read_end, out_limit);
         }
     }
     return out - begin;
