@@ -3,8 +3,11 @@
 // A shape is the tightest box around the pixels that differ from the
 // transparent colour, stored row by row as packets: skips of transparent
 // pixels, runs of one colour and literals of differing colours, each row
-// ended by the byte 0. The same code counts (no buffer) and writes (with a
-// buffer), so the two calls always agree on the size.
+// ended by the byte 0. Each row is first sorted 64 pixels at a time into bit
+// masks of where skips, runs and literals lie and start; the call without a
+// buffer counts the bytes from those masks, the call with one walks the
+// packet starts, so both follow one decision of the packets and agree on
+// the size.
 #include "byte_order.h"
 #include "clip.h"
 #include "raster.h"
@@ -65,33 +68,24 @@ inline int32_t LastDiffering(const uint8_t *p, int32_t n, uint64_t cc) {
 // The output position: a pointer when writing, a byte count when counting.
 template <bool Write> using OutPos = std::conditional_t<Write, uint8_t *, int64_t>;
 
-// Writes (or, without Write, only counts) the pending skip and then one
-// literal or run of n pixels starting at src, split into packets of at most
-// 255 skipped and 127 stored pixels, largest first. Returns the new output
-// position (or count).
-template <bool Write>
-inline OutPos<Write> FlushPacket(OutPos<Write> out, int32_t skip, const uint8_t *src, int32_t n,
-                                 bool run) {
+// Writes the pending skip and then one literal or run of n pixels starting
+// at src, split into packets of at most 255 skipped and 127 stored pixels,
+// largest first. Returns the new output position.
+inline uint8_t *FlushPacket(uint8_t *out, int32_t skip, const uint8_t *src, int32_t n, bool run) {
     for (; skip > 0; skip -= 255) {
-        if constexpr (Write) {
-            out[0] = 1;
-            out[1] = uint8_t(std::min(skip, 255));
-        }
+        out[0] = 1;
+        out[1] = uint8_t(std::min(skip, 255));
         out += 2;
     }
     for (; n > 0;) {
         int32_t k = std::min(n, 127);
         if (run) {
-            if constexpr (Write) {
-                out[0] = uint8_t(2 * k);
-                out[1] = src[0];
-            }
+            out[0] = uint8_t(2 * k);
+            out[1] = src[0];
             out += 2;
         } else {
-            if constexpr (Write) {
-                out[0] = uint8_t(2 * k + 1);
-                std::memcpy(out + 1, src, size_t(k));
-            }
+            out[0] = uint8_t(2 * k + 1);
+            std::memcpy(out + 1, src, size_t(k));
             out += 1 + k;
             src += k;
         }
@@ -314,9 +308,9 @@ inline uint8_t *PutPacket(uint8_t *out, const uint8_t *px, int32_t j, int32_t k,
         return PutShortPacket<true>(out, px + j, n, lit, skip);
     }
     if (skip) {
-        return FlushPacket<true>(out, n, px, 0, false);
+        return FlushPacket(out, n, px, 0, false);
     }
-    return FlushPacket<true>(out, 0, px + j, n, !lit);
+    return FlushPacket(out, 0, px + j, n, !lit);
 }
 
 // Encodes one row of n pixels, packet by packet from the starts that the
