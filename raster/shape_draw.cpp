@@ -288,6 +288,7 @@ uint32_t Straddle(uint8_t *row, bool literal, uint32_t k, const uint8_t *from, i
 // edge (pos < 0): the packets that end left of the edge are stepped over,
 // the one that straddles it is drawn from the edge on, and the rest of the
 // row is drawn with right clipping at limit or without clipping.
+//
 // The packet kind is told by branches rather than by selecting the next
 // position: stepping over a run or a skip then adds 2 without waiting for its
 // control byte to load, which the predictor learns for a shape drawn again
