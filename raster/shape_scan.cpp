@@ -302,7 +302,7 @@ inline uint8_t *PutPacket(uint8_t *out, const uint8_t *px, int32_t j, int32_t k,
     const int32_t n = k - j;
     bool fast = n <= (skip ? 255 : 127);
     if constexpr (Guarded) {
-        fast = fast && uintptr_t(out) + 16 + uint32_t(n) <= out_limit && read_end - px - k >= 16;
+        fast = fast && out_limit - uintptr_t(out) >= uintptr_t(n) + 16 && read_end - px - k >= 16;
     }
     if (fast) [[likely]] {
         return PutShortPacket<true>(out, px + j, n, lit, skip);
