@@ -8,26 +8,34 @@
 //
 // Where the time goes: a row is a chain of short packets (sprites cut from
 // drawn pictures mostly hold runs and literals of 1 to 8 pixels), so the
-// cost lies in the control flow per packet, not in the stores. The decoders
-// therefore keep one straight path per packet kind: the kind is told by the
-// control byte's lowest bit first, runs fall straight through, and runs and
-// literals of 4 to 8 pixels take two overlapping 32-bit stores after two
-// length tests. Every store stays inside the packet's own pixels.
+// cost lies in the control flow per packet, not in the stores, and in the
+// chain from each control byte to the position of the next one.
 //
-// A run or a skip is two bytes long whatever its count, but a literal's
-// length is its count: left to arithmetic, each literal puts a load, a
-// shift and an add between one control byte and the next. Every decoder
-// and the row skipper therefore pick the lengths of literals of 1 to 5
-// pixels by branches (ByLength), which the predictor learns for a shape
-// drawn again and again, so that the next control byte can be loaded
-// before this one has arrived. Longer literals keep the arithmetic: their
-// lengths vary more, and branching on them measured slower.
+// Rows drawn whole from their first packet (unclipped shapes, and shapes
+// clipped only at the top or bottom) go through DrawRows, which dispatches
+// on the control byte through a table of handlers: runs and literals of 1
+// to 16 pixels each have their own, with constant store widths and a
+// constant step to the next packet, so that the step follows from the
+// predicted handler instead of waiting for the loaded count; a skip that
+// follows a run or literal is taken by the same handler after a compare,
+// so that the pair costs one table jump. The packet pattern of a drawn
+// sprite repeats, and the processor learns the sequence of handlers as long
+// as it always starts at the first row's first packet.
 //
-// The unclipped row decoder and the row skipper are single out-of-line
-// functions that every path shares, so that the processor learns one copy of
-// their branches whichever way a shape is clipped, and they start on a
-// 64-byte boundary so that their speed does not hang on where the linker
-// happens to place them.
+// Rows cut at the left or right edge keep a compare chain: the kind is told
+// by the control byte's lowest bit first, runs fall straight through, and
+// runs and literals of 4 to 8 pixels take two overlapping 32-bit stores
+// after two length tests; the step over a short literal is picked by
+// branches on its count. Where a cut falls differs from draw to draw, and
+// a table dispatch entered or left there mispredicts (it measured two to
+// four times slower than this chain on such rows). Every store stays inside
+// the packet's own pixels.
+//
+// The whole-row decoder, the decoder of a left-clipped row's rest and the
+// row skipper are out-of-line functions that every path shares, so that
+// the processor learns one copy of their branches whichever way a shape is
+// clipped, and they start on a 64-byte boundary so that their speed does
+// not hang on where the linker happens to place them.
 //
 // The colour-translated draw is the same body: every row decoder is a
 // template over the way pixels are stored, a plain fill and copy or one that
@@ -39,12 +47,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
 
 namespace {
-
-// Literals of up to this many pixels find their length by ByLength.
-constexpr uint32_t kTreeMax = 5;
 
 inline uint32_t Load32(const uint8_t *s) {
     uint32_t v;
@@ -61,40 +65,6 @@ inline void Store32(uint8_t *d, uint32_t v) {
 }
 inline void Store64(uint8_t *d, uint64_t v) {
     std::memcpy(d, &v, 8);
-}
-
-// Calls f with n, Lo <= n <= Hi, as a compile-time constant, choosing it by
-// a tree of branches. A packet's length then needs no data dependency: on
-// each path the position behind the packet is a constant offset, so that
-// the next control byte can be loaded as soon as the branches are predicted.
-template <uint32_t Lo, uint32_t Hi, class F>
-[[gnu::always_inline]] inline auto ByLength(uint32_t n, F &&f) {
-    if constexpr (Lo == Hi) {
-        return f(std::integral_constant<uint32_t, Lo>{});
-    } else {
-        constexpr uint32_t M = (Lo + Hi) / 2;
-        if (n <= M) {
-            return ByLength<Lo, M>(n, f);
-        }
-        return ByLength<M + 1, Hi>(n, f);
-    }
-}
-
-// The position behind the literal of n pixels at p. Short literals take it
-// from ByLength; the barrier keeps each of its paths a constant offset, as
-// the compiler would otherwise fold neighbouring paths back into one
-// computed length.
-inline const uint8_t *BehindLiteral(const uint8_t *p, uint32_t n) {
-    if (n <= kTreeMax) {
-        return ByLength<1, kTreeMax>(n, [p](auto k) {
-            const uint8_t *q = p + 1 + k;
-#if defined(__GNUC__)
-            asm("" : "+r"(q));
-#endif
-            return q;
-        });
-    }
-    return p + 1 + n;
 }
 
 // Fills n >= 1 bytes at d with c: 4 to 8 bytes with two overlapping 32-bit
@@ -141,36 +111,110 @@ inline void CopyBytes(uint8_t *d, const uint8_t *s, uint32_t n) {
     }
 }
 
+// The position behind a literal of n pixels at p, for the row decoders of
+// clipped rows. For n up to 8 the step is the constant of a branch
+// taken on n, so that the next packet can be read as soon as the branches
+// are predicted instead of after the count's load (a select between p + 2
+// and p + 1 + n made every packet wait for it). The empty assembler
+// statement keeps the compiler from folding the constants back into
+// p + 1 + n; without it the step is the same, only slower.
+#if defined(__GNUC__)
+#define SHAPE_OPAQUE(v) __asm__("" : "+r"(v))
+#else
+#define SHAPE_OPAQUE(v) (void)0
+#endif
+template <uint32_t K> inline const uint8_t *Step(const uint8_t *p) {
+    const uint8_t *q = p + K;
+    SHAPE_OPAQUE(q);
+    return q;
+}
+inline const uint8_t *PastLiteral(const uint8_t *p, uint32_t n) {
+    if (n <= 8) [[likely]] {
+        if (n <= 4) {
+            if (n <= 2) {
+                return n == 1 ? Step<2>(p) : Step<3>(p);
+            }
+            return n == 3 ? Step<4>(p) : Step<5>(p);
+        }
+        if (n <= 6) {
+            return n == 5 ? Step<6>(p) : Step<7>(p);
+        }
+        return n == 7 ? Step<8>(p) : Step<9>(p);
+    }
+    return p + 1 + n;
+}
+
 // Steps over the rest of an encoded row; returns the position behind its
 // end byte.
 [[gnu::noinline, gnu::aligned(64)]] const uint8_t *SkipRow(const uint8_t *p) {
-    for (;;) {
-        const uint32_t b = *p;
-        const uint32_t n = b >> 1;
-        if (!(b & 1)) {
-            if (n == 0) [[unlikely]] {
-                return p + 1;
-            }
-            p += 2;
-        } else if (n == 0) {
-            p += 2;
-        } else {
-            p = BehindLiteral(p, n);
-        }
+    return SkipShapeRow(p);
+}
+
+// Stores of n bytes, n a constant from 1 to 16: two overlapping stores of
+// the widest unit that fits.
+inline void Store16(uint8_t *d, uint16_t v) {
+    std::memcpy(d, &v, 2);
+}
+inline uint16_t Load16(const uint8_t *s) {
+    uint16_t v;
+    std::memcpy(&v, s, 2);
+    return v;
+}
+template <uint32_t N> inline void FillFixed(uint8_t *d, uint32_t c) {
+    static_assert(N >= 1 && N <= 16);
+    if constexpr (N >= 8) {
+        const uint64_t v = c * 0x0101010101010101ull;
+        Store64(d, v);
+        Store64(d + N - 8, v);
+    } else if constexpr (N >= 4) {
+        const uint32_t v = c * 0x01010101u;
+        Store32(d, v);
+        Store32(d + N - 4, v);
+    } else if constexpr (N >= 2) {
+        const uint16_t v = uint16_t(c * 0x0101u);
+        Store16(d, v);
+        Store16(d + N - 2, v);
+    } else {
+        d[0] = uint8_t(c);
+    }
+}
+template <uint32_t N> inline void CopyFixed(uint8_t *d, const uint8_t *s) {
+    static_assert(N >= 1 && N <= 16);
+    if constexpr (N >= 8) {
+        const uint64_t a = Load64(s), b = Load64(s + N - 8);
+        Store64(d, a);
+        Store64(d + N - 8, b);
+    } else if constexpr (N >= 4) {
+        const uint32_t a = Load32(s), b = Load32(s + N - 4);
+        Store32(d, a);
+        Store32(d + N - 4, b);
+    } else if constexpr (N >= 2) {
+        const uint16_t a = Load16(s), b = Load16(s + N - 2);
+        Store16(d, a);
+        Store16(d + N - 2, b);
+    } else {
+        d[0] = s[0];
     }
 }
 
 // How the row decoders store pixels: a run's colour n times, n colours of a
-// literal. The plain form stores the colours as they are.
+// literal, n given at run time or (FillN, CopyN) as a constant. The plain
+// form stores the colours as they are.
 struct PlainPixels {
     static void Fill(uint8_t *d, uint8_t c, uint32_t n) { FillBytes(d, c, n); }
     static void Copy(uint8_t *d, const uint8_t *s, uint32_t n) { CopyBytes(d, s, n); }
+    template <uint32_t N> static void FillN(uint8_t *d, uint8_t c) { FillFixed<N>(d, c); }
+    template <uint32_t N> static void CopyN(uint8_t *d, const uint8_t *s) { CopyFixed<N>(d, s); }
 };
 
 // The translated form stores the table's entry for each colour; a literal
 // is translated four bytes per 32-bit store, the last store overlapping the
 // one before when the length is not a multiple of four.
 struct XlatPixels {
+    static uint32_t Four(const uint8_t *t, const uint8_t *q) {
+        return uint32_t(t[q[0]]) | uint32_t(t[q[1]]) << 8 | uint32_t(t[q[2]]) << 16 |
+               uint32_t(t[q[3]]) << 24;
+    }
     static void Fill(uint8_t *d, uint8_t c, uint32_t n) { FillBytes(d, g_shape_translation[c], n); }
     static void Copy(uint8_t *d, const uint8_t *s, uint32_t n) {
         const uint8_t *t = g_shape_translation;
@@ -180,35 +224,133 @@ struct XlatPixels {
             d[n - 1] = t[s[n - 1]];
             return;
         }
-        auto four = [t](const uint8_t *q) {
-            return uint32_t(t[q[0]]) | uint32_t(t[q[1]]) << 8 | uint32_t(t[q[2]]) << 16 |
-                   uint32_t(t[q[3]]) << 24;
-        };
         for (uint32_t i = 0; i + 4 < n; i += 4) {
-            Store32(d + i, four(s + i));
+            Store32(d + i, Four(t, s + i));
         }
-        Store32(d + n - 4, four(s + n - 4));
+        Store32(d + n - 4, Four(t, s + n - 4));
+    }
+    template <uint32_t N> static void FillN(uint8_t *d, uint8_t c) {
+        FillFixed<N>(d, g_shape_translation[c]);
+    }
+    template <uint32_t N> static void CopyN(uint8_t *d, const uint8_t *s) {
+        const uint8_t *t = g_shape_translation;
+        if constexpr (N < 4) {
+            for (uint32_t i = 0; i < N; i++) {
+                d[i] = t[s[i]];
+            }
+        } else {
+            for (uint32_t i = 0; i + 4 < N; i += 4) {
+                Store32(d + i, Four(t, s + i));
+            }
+            Store32(d + N - 4, Four(t, s + N - 4));
+        }
     }
 };
 
-// Copies the n colours of the literal at p to d; returns the position
-// behind it, found by ByLength for a short literal.
-template <class Px>
-[[gnu::always_inline]] inline const uint8_t *CopyLiteral(uint8_t *d, const uint8_t *p, uint32_t n) {
-    if (n <= kTreeMax) {
-        return ByLength<1, kTreeMax>(n, [&](auto k) {
-            Px::Copy(d, p + 1, k);
-            return p + 1 + k;
-        });
+// The table dispatch of DrawRows: a handler per class of control byte (the
+// end byte, the skip, runs and literals of 1 to 16 pixels, and one for the
+// longer ones), the read position in p. With labels as values (GCC, clang)
+// every handler ends in a jump of its own through a table of 256 handler
+// addresses, so that each jump is predicted from the packets before it;
+// otherwise the handlers are the cases of a switch in a loop, which gives
+// the same pixels through one shared jump.
+#define SHAPE_COUNTS(M)                                                                            \
+    M(1) M(2) M(3) M(4) M(5) M(6) M(7) M(8) M(9) M(10) M(11) M(12) M(13) M(14) M(15) M(16)
+
+#if defined(__GNUC__) && !defined(RAS_SHAPE_SWITCH_DISPATCH)
+#define SHAPE_PAIR(N) &&run##N, &&lit##N,
+#define SHAPE_OTHER2 &&other, &&other,
+#define SHAPE_OTHER8 SHAPE_OTHER2 SHAPE_OTHER2 SHAPE_OTHER2 SHAPE_OTHER2
+#define SHAPE_OTHER32 SHAPE_OTHER8 SHAPE_OTHER8 SHAPE_OTHER8 SHAPE_OTHER8
+// Control bytes 0 to 33 have handlers of their own, the 222 others share one.
+#define SHAPE_BEGIN                                                                                \
+    static const void *const kHandlers[] = {                                                       \
+        &&end, &&skip,                                                                             \
+        SHAPE_COUNTS(SHAPE_PAIR)                                                                   \
+            SHAPE_OTHER32 SHAPE_OTHER32 SHAPE_OTHER32 SHAPE_OTHER32 SHAPE_OTHER32 SHAPE_OTHER32    \
+                SHAPE_OTHER8 SHAPE_OTHER8 SHAPE_OTHER8 SHAPE_OTHER2 SHAPE_OTHER2 SHAPE_OTHER2};    \
+    static_assert(sizeof(kHandlers) / sizeof(kHandlers[0]) == 256);                                \
+    goto *kHandlers[*p];
+#define SHAPE_NEXT goto *kHandlers[*p]
+#define SHAPE_CASE(label, value)                                                                   \
+    label:
+#define SHAPE_OTHER                                                                                \
+    other:
+#define SHAPE_END
+#else
+#define SHAPE_BEGIN                                                                                \
+    for (;;) {                                                                                     \
+        switch (*p) {
+#define SHAPE_NEXT continue
+#define SHAPE_CASE(label, value) case value:
+#define SHAPE_OTHER default:
+#define SHAPE_END                                                                                  \
+    }                                                                                              \
     }
-    Px::Copy(d, p + 1, n);
-    return p + 1 + n;
+#endif
+
+// Draws rows >= 1 whole rows from d on, stride bytes apart, without
+// clipping; returns the position behind the last row's end byte. Used for
+// whole shapes and for the rows of shapes clipped only at the top or bottom.
+template <class Px>
+[[gnu::noinline, gnu::aligned(64)]] const uint8_t *DrawRows(uint8_t *d, const uint8_t *p,
+                                                            intptr_t stride, int64_t rows) {
+    uint8_t *row = d;
+    SHAPE_BEGIN
+    SHAPE_CASE(end, 0)
+    p++;
+    if (--rows == 0) {
+        return p;
+    }
+    row += stride;
+    d = row;
+    SHAPE_NEXT;
+    SHAPE_CASE(skip, 1)
+    d += p[1];
+    p += 2;
+    SHAPE_NEXT;
+#define RUN(N)                                                                                     \
+    SHAPE_CASE(run##N, 2 * N)                                                                      \
+    Px::template FillN<N>(d, p[1]);                                                                \
+    d += N;                                                                                        \
+    p += 2;                                                                                        \
+    if (*p == 1) {                                                                                 \
+        d += p[1];                                                                                 \
+        p += 2;                                                                                    \
+    }                                                                                              \
+    SHAPE_NEXT;
+#define LIT(N)                                                                                     \
+    SHAPE_CASE(lit##N, 2 * N + 1)                                                                  \
+    Px::template CopyN<N>(d, p + 1);                                                               \
+    d += N;                                                                                        \
+    p += 1 + N;                                                                                    \
+    if (*p == 1) {                                                                                 \
+        d += p[1];                                                                                 \
+        p += 2;                                                                                    \
+    }                                                                                              \
+    SHAPE_NEXT;
+    SHAPE_COUNTS(RUN)
+    SHAPE_COUNTS(LIT)
+#undef RUN
+#undef LIT
+    SHAPE_OTHER {
+        const uint32_t b = *p, n = b >> 1;
+        if (b & 1) {
+            Px::Copy(d, p + 1, n);
+            p += 1 + n;
+        } else {
+            Px::Fill(d, p[1], n);
+            p += 2;
+        }
+        d += n;
+    }
+    SHAPE_NEXT;
+    SHAPE_END
 }
 
 // Draws the packets of one row from d on, without clipping; returns the
-// position behind the row's end byte. Used for whole shapes, for the rows
-// of shapes clipped only at the top or bottom, and for the part of a
-// left-clipped row right of the edge.
+// position behind the row's end byte. Used for the part of a left-clipped
+// row right of the edge.
 template <class Px>
 [[gnu::noinline, gnu::aligned(64)]] const uint8_t *DrawRow(uint8_t *d, const uint8_t *p) {
     for (;;) {
@@ -225,8 +367,9 @@ template <class Px>
             d += p[1];
             p += 2;
         } else {
-            p = CopyLiteral<Px>(d, p, n);
+            Px::Copy(d, p + 1, n);
             d += n;
+            p += 1 + n;
         }
     }
 }
@@ -261,38 +404,17 @@ const uint8_t *DrawRowRight(uint8_t *row, const uint8_t *p, intptr_t x, intptr_t
                 Px::Copy(row + x, p + 1, uint32_t(limit - x));
                 return SkipRow(p + 1 + n);
             }
-            p = CopyLiteral<Px>(row + x, p, n);
+            Px::Copy(row + x, p + 1, n);
             x += n;
+            p = PastLiteral(p, n);
         }
     }
-}
-
-// Draws the k pixels right of the clip's left edge of a run or literal that
-// straddles it, cut at limit with ClipRight; from is the run's colour or the
-// literal's first colour right of the edge. Returns the pixels drawn.
-template <class Px, bool ClipRight>
-uint32_t Straddle(uint8_t *row, bool literal, uint32_t k, const uint8_t *from, intptr_t left,
-                  intptr_t limit) {
-    if (ClipRight && k >= limit - left) {
-        k = uint32_t(limit - left);
-    }
-    if (literal) {
-        Px::Copy(row + left, from, k);
-    } else {
-        Px::Fill(row + left, *from, k);
-    }
-    return k;
 }
 
 // Draws one row whose first pixel lies -pos columns left of the clip's left
 // edge (pos < 0): the packets that end left of the edge are stepped over,
 // the one that straddles it is drawn from the edge on, and the rest of the
 // row is drawn with right clipping at limit or without clipping.
-//
-// The packet kind is told by branches rather than by selecting the next
-// position: stepping over a run or a skip then adds 2 without waiting for its
-// control byte to load, which the predictor learns for a shape drawn again
-// and again; only a literal's length is a data dependency.
 template <class Px, bool ClipRight>
 const uint8_t *DrawRowLeft(uint8_t *row, const uint8_t *p, int64_t pos, intptr_t left,
                            intptr_t limit) {
@@ -300,43 +422,41 @@ const uint8_t *DrawRowLeft(uint8_t *row, const uint8_t *p, int64_t pos, intptr_t
     for (;;) {
         const uint32_t b = *p;
         const uint32_t n = b >> 1;
-        if (!(b & 1)) {
-            if (n == 0) {
-                return p + 1;
-            }
-            if (pos + n > 0) {
-                const uint32_t k =
-                    Straddle<Px, ClipRight>(row, false, uint32_t(pos + n), p + 1, left, limit);
-                p += 2;
-                if (ClipRight && left + k == limit) {
-                    return SkipRow(p);
-                }
-                x = left + k;
-                break;
-            }
-            pos += n;
-            p += 2;
-        } else if (n == 0) {
+        if (b == 1) {
             pos += p[1];
             p += 2;
             if (pos >= 0) {
                 x = left + intptr_t(pos);
                 break;
             }
-        } else {
-            if (pos + n > 0) {
-                const uint32_t k = Straddle<Px, ClipRight>(row, true, uint32_t(pos + n),
-                                                           p + 1 + uint32_t(-pos), left, limit);
-                p += 1 + n;
-                if (ClipRight && left + k == limit) {
-                    return SkipRow(p);
-                }
-                x = left + k;
-                break;
-            }
-            pos += n;
-            p = BehindLiteral(p, n);
+            continue;
         }
+        if (b == 0) {
+            return p + 1;
+        }
+        const bool literal = b & 1;
+        const uint8_t *next = literal ? PastLiteral(p, n) : p + 2;
+        if (pos + n > 0) {
+            // Straddles the left edge: k pixels lie right of it.
+            uint32_t k = uint32_t(pos + n);
+            const bool cut = ClipRight && k >= limit - left;
+            if (cut) {
+                k = uint32_t(limit - left);
+            }
+            if (literal) {
+                Px::Copy(row + left, p + 1 + uint32_t(-pos), k);
+            } else {
+                Px::Fill(row + left, p[1], k);
+            }
+            if (cut) {
+                return SkipRow(next);
+            }
+            p = next;
+            x = left + k;
+            break;
+        }
+        pos += n;
+        p = next;
     }
     if constexpr (ClipRight) {
         if (x >= limit) {
@@ -359,10 +479,8 @@ void DrawRowsClipped(const RAS_WINDOW *w, const uint8_t *p, int64_t x, int64_t y
     for (; y <= last; y++, row += stride) {
         if constexpr (ClipLeft) {
             p = DrawRowLeft<Px, ClipRight>(row, p, x - left, left, limit);
-        } else if constexpr (ClipRight) {
-            p = DrawRowRight<Px>(row, p, intptr_t(x), limit);
         } else {
-            p = DrawRow<Px>(row + x, p);
+            p = DrawRowRight<Px>(row, p, intptr_t(x), limit);
         }
     }
 }
@@ -382,10 +500,7 @@ int32_t DrawUnclipped(const RAS_PANE *pane, const uint8_t *shape, int32_t x, int
     const int64_t top = int64_t(min_y) + y + pane->y0;
     const intptr_t stride = intptr_t(w->x_max) + 1;
     uint8_t *row = WindowAt(w, int32_t(left), int32_t(top));
-    const uint8_t *p = shape + SHAPE_ROWS;
-    for (int64_t r = int64_t(max_y) - min_y; r >= 0; r--, row += stride) {
-        p = DrawRow<Px>(row, p);
-    }
+    DrawRows<Px>(row, shape + SHAPE_ROWS, stride, int64_t(max_y) - min_y + 1);
     return 0;
 }
 
@@ -433,7 +548,9 @@ int32_t DrawShape(const RAS_PANE *pane, const uint8_t *table, int32_t n, int32_t
     } else if (right_out) {
         DrawRowsClipped<Px, false, true>(w, p, L, row_y, last, clip);
     } else {
-        DrawRowsClipped<Px, false, false>(w, p, L, row_y, last, clip);
+        const intptr_t stride = intptr_t(w->x_max) + 1;
+        DrawRows<Px>(w->buffer + intptr_t(row_y) * stride + intptr_t(L), p, stride,
+                     last - row_y + 1);
     }
     return 0;
 }
