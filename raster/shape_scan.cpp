@@ -251,6 +251,13 @@ inline void SortRow(const uint8_t *px, int32_t n, uint64_t tt, const uint8_t *re
     }
 }
 
+// Sorts a row of at most 64 pixels, which is one block.
+inline BlockKinds SortBlockRow(const uint8_t *px, int32_t n, uint64_t tt, const uint8_t *read_end) {
+    const RowBlock r = ClassifyRowBlock(px, n, 0, tt, read_end);
+    Carry c;
+    return SortBlock(r.skip, r.eq, 0, r.inside & ~r.skip, 1, c);
+}
+
 // The number of set bits of each byte of x, in that byte.
 inline uint64_t ByteCounts(uint64_t x) {
     x -= (x >> 1) & 0x5555555555555555ull;
@@ -370,6 +377,47 @@ uint8_t *ScanLine(uint8_t *out, const uint8_t *px, int32_t n, uint64_t tt, const
     return out + 1;
 }
 
+// Encodes a row of at most 64 pixels, which is one block, visible packet by
+// visible packet: the skip before a packet is stored as its two-byte prefix
+// whether there is one or not, and the output moves past the prefix only
+// when the skip has pixels, so a skip costs no pass of its own and the skip
+// at the end of the row is never written. Every packet fits one header and
+// is written by wide copies, which the caller allows (15 bytes past the
+// packet written, 16 bytes past the row read).
+uint8_t *ScanBlockLine(uint8_t *out, const uint8_t *px, int32_t n, uint64_t tt,
+                       const uint8_t *read_end) {
+    const BlockKinds kinds = SortBlockRow(px, n, tt, read_end);
+    // The row's end as a start, so that the last packet ends there (with 64
+    // pixels the search for it finds none and gives 64).
+    uint64_t ends = kinds.starts | (uint64_t(2) << (n - 1));
+    uint64_t visible = kinds.starts & ~kinds.skip;
+    int32_t done = 0; // the first pixel after the last packet written
+    while (visible != 0) {
+        const int32_t b = std::countr_zero(visible);
+        visible &= visible - 1;
+        const int32_t s = b - done;
+        const uint16_t prefix = uint16_t(1 | (s << 8));
+        std::memcpy(out, &prefix, 2);
+        out += 2 * int32_t(s != 0);
+        ends &= ~uint64_t(1) << b;
+        const int32_t e = std::countr_zero(ends);
+        const int32_t k = e - b;
+        const uint32_t lit = uint32_t(kinds.lit >> b) & 1;
+        const int32_t lit_mask = -int32_t(lit);
+        Copy16(out + 1, px + b);
+        if ((k & lit_mask) > 16) [[unlikely]] {
+            for (int32_t i = 16; i < k; i += 16) {
+                Copy16(out + 1 + i, px + b + i);
+            }
+        }
+        out[0] = uint8_t(2 * k + int32_t(lit));
+        out += 2 + ((k - 1) & lit_mask);
+        done = e;
+    }
+    *out = 0;
+    return out + 1;
+}
+
 // The bytes that the headers of a packet of n pixels add when it is longer
 // than one header can hold.
 inline int64_t SplitBytes(uint32_t skip, uint32_t run, int32_t n) {
@@ -391,6 +439,10 @@ int64_t ScanLineSize(const uint8_t *px, int32_t n, uint64_t tt, const uint8_t *r
         const uint64_t sums = ByteCounts(k.starts) + ByteCounts(k.starts | k.lit);
         bytes += int64_t((sums * 0x0101010101010101ull) >> 56);
     };
+    if (n <= 64) {
+        count(SortBlockRow(px, n, tt, read_end));
+        return bytes - 2 * (px[n - 1] == uint8_t(tt));
+    }
     if (n <= 127) {
         SortRow(px, n, tt, read_end, [&](int32_t, const BlockKinds &k) { count(k); });
         return bytes - 2 * (px[n - 1] == uint8_t(tt));
@@ -443,10 +495,12 @@ int64_t ScanRows(OutPos<Write> out, const RAS_WINDOW *w, int32_t left, int32_t t
         }
         for (int32_t y = top; y < tail_top; y++) {
             const uint8_t *row = WindowAt(w, left, y);
-            if (read_end - (row + n) >= 16) {
-                out = ScanLine<false>(out, row, n, tt, read_end, 0);
-            } else {
+            if (read_end - (row + n) < 16) {
                 out = ScanLine<true>(out, row, n, tt, read_end, UINTPTR_MAX);
+            } else if (n <= 64) {
+                out = ScanBlockLine(out, row, n, tt, read_end);
+            } else {
+                out = ScanLine<false>(out, row, n, tt, read_end, 0);
             }
         }
         const uintptr_t out_limit = uintptr_t(out) + uintptr_t(tail);
