@@ -350,7 +350,7 @@ uint8_t *ScanLine(uint8_t *out, const uint8_t *px, int32_t n, uint64_t tt, const
         const auto any = [&](int32_t k) {
             return PutPacket<Guarded>(out, px, j, k, lit, skip, out_limit, read_end);
         };
-        if (Guarded) {
+        if constexpr (Guarded) {
             while (m != 0) {
                 next(any);
             }
@@ -401,17 +401,7 @@ uint8_t *ScanBlockLine(uint8_t *out, const uint8_t *px, int32_t n, uint64_t tt,
         out += 2 * int32_t(s != 0);
         ends &= ~uint64_t(1) << b;
         const int32_t e = std::countr_zero(ends);
-        const int32_t k = e - b;
-        const uint32_t lit = uint32_t(kinds.lit >> b) & 1;
-        const int32_t lit_mask = -int32_t(lit);
-        Copy16(out + 1, px + b);
-        if ((k & lit_mask) > 16) [[unlikely]] {
-            for (int32_t i = 16; i < k; i += 16) {
-                Copy16(out + 1 + i, px + b + i);
-            }
-        }
-        out[0] = uint8_t(2 * k + int32_t(lit));
-        out += 2 + ((k - 1) & lit_mask);
+        out = PutShortPacket<false>(out, px + b, e - b, uint32_t(kinds.lit >> b) & 1, 0);
         done = e;
     }
     *out = 0;
