@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# dos_test.sh - runs the DOS build in DOSBox and compares it with the
+# simulated adapter.
+#
+#   scripts/dos_test.sh
+#
+# Builds the DOS files (scripts/dos_build.sh) and the Linux twin of the test
+# program (rastest_sim, with the Linux modules), then for each emulated
+# adapter and the module made for it runs RASTEST in DOSBox, runs rastest_sim
+# with the same module on the matching simulated profile, and compares the
+# two result files byte for byte: every screen read back and the DAC must be
+# identical. Then asks the probe on each emulated adapter and prints its
+# answers beside the simulated profile's; those may differ (the emulators'
+# registers are not the chips'), which is printed, not failed.
+#
+# Exit status: 0 when every pair matched, 1 on any mismatch or on any run
+# that did not complete.
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=$root/build-dos/out
+host=$root/build-dos/host
+work=$root/build-dos/test
+
+# Screen pairs: DOSBox machine, module, simulated profile.
+pairs=(
+    "svga_et4000 RD14.DLL tseng"
+    "svga_paradise RD15.DLL paradise"
+    "vesa_nolfb RD01.DLL vesa"
+    "vesa_nolfb RD02.DLL vesa"
+    "vesa_nolfb RD03.DLL vesa"
+    "vesa_nolfb RD04.DLL vesa"
+    "svga_s3 RD01.DLL vesa"
+    "svga_s3 RD02.DLL vesa"
+    "svga_s3 RD03.DLL vesa"
+    "svga_s3 RD04.DLL vesa"
+)
+# Probe runs: DOSBox machine, the simulated profile of the same adapter kind.
+probes=(
+    "svga_et4000 tseng"
+    "svga_paradise paradise"
+    "svga_s3 vesa"
+    "vesa_nolfb vesa"
+    "vgaonly vga"
+)
+
+die() {
+    echo "dos_test: $*" >&2
+    exit 1
+}
+
+"$root/scripts/dos_build.sh" || die "the DOS build failed"
+if [[ ! -f $host/CMakeCache.txt ]]; then
+    cmake -S "$root" -B "$host" -G Ninja -DRAS_TESTS=OFF >/dev/null || die "cannot configure $host"
+fi
+ninja -C "$host" rastest_sim ras_modules >/dev/null || die "cannot build rastest_sim"
+rastest_sim=$host/dos/tools/rastest_sim
+modules=$host/modules
+for f in RASTEST.EXE RDPROBE.DLL; do
+    [[ -f $out/$f ]] || die "$out/$f is missing"
+done
+
+# A fresh DOS drive holding the program and the modules.
+fresh_drive() {
+    rm -rf "$1" && mkdir -p "$1" && cp "$out"/RASTEST.EXE "$out"/*.DLL "$1"/
+}
+
+# Where two result files first differ: the record's step name and pixel, or
+# the header or the DAC.
+describe_difference() {
+    local a=$1 b=$2 first
+    first=$(cmp "$a" "$b" 2>/dev/null | sed -n 's/.* byte \([0-9]*\),.*/\1/p')
+    if [[ -z $first ]]; then
+        echo "one file is a prefix of the other ($(stat -c %s "$a") and $(stat -c %s "$b") bytes)"
+        return
+    fi
+    local offset=$((first - 1))
+    local header=32 w h count
+    read -r w h count < <(od -An -t u4 -j 20 -N 12 "$a")
+    local record=$((16 + w * h))
+    if ((offset < header)); then
+        echo "in the header, byte $offset"
+    elif ((offset >= header + count * record)); then
+        local entry=$(((offset - header - count * record) / 3))
+        echo "in the DAC, entry $entry"
+    else
+        local index=$(((offset - header) / record))
+        local within=$(((offset - header) % record))
+        local step
+        step=$(dd if="$a" bs=1 skip=$((header + index * record)) count=16 2>/dev/null | tr -d '\0')
+        if ((within < 16)); then
+            echo "record $index ($step), in its name"
+        else
+            local pixel=$((within - 16))
+            local da db
+            da=$(od -An -t u1 -j "$offset" -N 1 "$a" | tr -d ' ')
+            db=$(od -An -t u1 -j "$offset" -N 1 "$b" | tr -d ' ')
+            echo "record $index ($step), pixel ($((pixel % w)), $((pixel / w))): DOSBox $da, simulated $db"
+        fi
+    fi
+}
+
+failures=0
+start=$SECONDS
+for pair in "${pairs[@]}"; do
+    read -r machine module profile <<<"$pair"
+    drive=$work/${machine}_${module%.DLL}
+    fresh_drive "$drive"
+    log=$drive/run.log
+    "$root/scripts/dosbox_run.sh" "$machine" "$drive" RASTEST "$module" >"$log" 2>&1
+    status=$?
+    if [[ ! -f $drive/RASTEST.BIN ]]; then
+        echo "FAIL $module on $machine: no RASTEST.BIN (errorlevel $status)"
+        sed 's/^/    /' "$log"
+        failures=$((failures + 1))
+        continue
+    fi
+    if ! "$rastest_sim" "$modules" "$module" "$profile" "$drive/SIM.BIN" >>"$log" 2>&1; then
+        echo "FAIL $module on simulated $profile"
+        sed 's/^/    /' "$log"
+        failures=$((failures + 1))
+        continue
+    fi
+    if cmp -s "$drive/RASTEST.BIN" "$drive/SIM.BIN" && ((status == 0)); then
+        echo "ok   $module on $machine = simulated $profile"
+    else
+        echo "FAIL $module on $machine (errorlevel $status) differs from simulated $profile:" \
+            "$(describe_difference "$drive/RASTEST.BIN" "$drive/SIM.BIN")"
+        sed 's/^/    /' "$log"
+        failures=$((failures + 1))
+    fi
+done
+
+echo
+printf '%-14s %-14s %-10s %-14s %s\n' machine "DOSBox probe" profile "simulated" ""
+for probe in "${probes[@]}"; do
+    read -r machine profile <<<"$probe"
+    drive=$work/${machine}_probe
+    fresh_drive "$drive"
+    log=$drive/run.log
+    "$root/scripts/dosbox_run.sh" "$machine" "$drive" RASTEST /PROBE >"$log" 2>&1
+    status=$?
+    dosbox=$(sed -n 's/.*probe: \([A-Z0-9]*\.DLL\).*/\1/p' "$log" | head -n 1)
+    simulated=$("$rastest_sim" "$modules" --probe "$profile" 2>&1)
+    if [[ -z $dosbox || $status -ne 0 ]]; then
+        echo "FAIL probe on $machine did not answer (errorlevel $status)"
+        sed 's/^/    /' "$log"
+        failures=$((failures + 1))
+        continue
+    fi
+    note=same
+    [[ $dosbox == "$simulated" ]] || note=differs
+    printf '%-14s %-14s %-10s %-14s %s\n' "$machine" "$dosbox" "$profile" "$simulated" "$note"
+done
+
+echo
+echo "dos_test: $failures failure(s), $((SECONDS - start)) s in DOSBox and the simulator"
+((failures == 0))
