@@ -439,7 +439,7 @@ const uint8_t *DrawRowLeft(uint8_t *row, const uint8_t *p, int64_t pos, intptr_t
         if (pos + n > 0) {
             // Straddles the left edge: k pixels lie right of it.
             uint32_t k = uint32_t(pos + n);
-            const bool cut = ClipRight && k >= limit - left;
+            const bool cut = ClipRight && intptr_t(k) >= limit - left;
             if (cut) {
                 k = uint32_t(limit - left);
             }

@@ -30,5 +30,9 @@ FUZZ_PACKAGES=(clang libclang-rt-dev)
 # The benchmarks: Google Benchmark, the peer libraries and the tools that
 # make and time the inputs.
 BENCH_PACKAGES=(libbenchmark-dev liballegro4-dev libsdl2-dev pkg-config netpbm hyperfine libgif-dev libavcodec-dev libavformat-dev libavutil-dev)
+# The DOS build and its test: clang and lld for i386 with the compiler's
+# i386 builtins, the LLVM binary tools, the 32-bit C++ library headers,
+# nasm for the start-up stub and DOSBox to run the programs.
+DOS_PACKAGES=(clang lld llvm libclang-rt-dev lib32stdc++-12-dev nasm dosbox)
 
 JOBS=$(nproc 2>/dev/null || echo 2)
