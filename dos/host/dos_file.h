@@ -7,8 +7,8 @@
 // Every call returns a negative value on failure: minus the DOS error code
 // (2 = file not found, 3 = path not found, 4 = no handles left, 5 = access
 // denied, 6 = bad handle), or DOS_ERROR_NO_BUFFER when no conventional
-// memory was left for the transfer buffer, or DOS_ERROR_NAME when the name
-// is too long for it.
+// memory was left for the transfer buffer, DOS_ERROR_NAME when the name
+// is too long for it, or DOS_ERROR_HOST when the host refused the call.
 //
 // The header compiles as C and as C++.
 #ifndef QUADREL_DOS_FILE_H
@@ -22,6 +22,7 @@ extern "C" {
 
 #define DOS_ERROR_NO_BUFFER (-1000)
 #define DOS_ERROR_NAME (-1001)
+#define DOS_ERROR_HOST (-1002)
 
 // Open modes for dos_open (the access bits of interrupt 21h AH = 3Dh).
 #define DOS_OPEN_READ 0
