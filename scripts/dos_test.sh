@@ -21,6 +21,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out=$root/build-dos/out
 host=$root/build-dos/host
 work=$root/build-dos/test
+# One run takes a few seconds; a hung one must not hold the whole test.
+export DOSBOX_TIMEOUT=${DOSBOX_TIMEOUT:-30}
 
 # Screen pairs: DOSBox machine, module, simulated profile.
 pairs=(
