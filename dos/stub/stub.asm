@@ -727,8 +727,8 @@ irq_common:
         mov ds, ax
         mov eax, [esp + 8]
         push ds
-        mov ax, SEL_FLATDATA
-        mov ds, ax
+        push dword SEL_FLATDATA
+        pop ds
         mov eax, [eax * 4]
         pop ds
         mov [rm_vector], eax
