@@ -6,14 +6,15 @@
 //
 //   HWTEST          checks everything; a missing VESA BIOS is noted, not failed
 //   HWTEST VBE      the VESA BIOS (mode 101h) must be there
-//   HWTEST FAULT    ends in a general protection fault, to show the host's
-//                   exception report (errorlevel 255)
+//   HWTEST FAULT    ends in a general protection fault (a selector past the
+//                   GDT's end), to show the host's exception report:
+//                   exception 0D, error code 00000040, errorlevel 255
 //
 // Prints one line per check, writes the same lines to HWTEST.TXT, and
 // returns the number of failed checks as the errorlevel.
+#include "hw.h"
 #include "dpmi.h"
 #include "host/dos_file.h"
-#include "hw.h"
 
 #include <stddef.h>
 #include <stdint.h>
@@ -230,8 +231,8 @@ void CheckVideo() {
     const uint8_t corner = hw_int10(0x0D00, 0, 319, 199).ax & 0xFF;
     hw_int10(0x0003, 0, 0, 0);
     const uint32_t text_mode = hw_phys_read(0x449, 1);
-    const bool ok = mode == 0x13 && bios_mode == 0x13 && pixels_ok && corner == 0x9C &&
-                    text_mode == 0x03;
+    const bool ok =
+        mode == 0x13 && bios_mode == 0x13 && pixels_ok && corner == 0x9C && text_mode == 0x03;
     Result(ok, "video BIOS: mode 13h, window writes seen by the BIOS, back to mode 3");
     if (!ok) {
         Add(": mode ");
@@ -399,7 +400,7 @@ void CheckFiles() {
 extern "C" int32_t dos_main(const char *command_tail) {
     if (Contains(command_tail, "FAULT")) {
         dos_console_print("HWTEST: a general protection fault follows\r\n");
-        __asm__ volatile("int $0x50"); // no gate: the host reports exception 0Dh
+        __asm__ volatile("movw $0x40, %%ax\n\tmovw %%ax, %%es" : : : "eax");
         return 0;
     }
     g_report.file = dos_create("HWTEST.TXT");

@@ -45,15 +45,15 @@
 ;   28h  16-bit code, base S*16, limit 64 KB           (the way back to real mode)
 ;   30h  16-bit data, base S*16, limit 64 KB           (real-mode-compatible limits)
 ;
-; Interrupts (IDT, 78h gates, all 32-bit interrupt gates in selector 18h):
+; Interrupts (IDT, 256 gates, all 32-bit interrupt gates in selector 18h):
 ;   00h-1Fh  exceptions: message and errorlevel 255;
 ;   20h-27h  IRQ 0-7 (master PIC, moved here while in protected mode; put
 ;            back at 08h for every switch to real mode), reflected to the
 ;            real-mode vectors 08h-0Fh;
 ;   31h      the host's services (below);
 ;   70h-77h  IRQ 8-15: the slave PIC stays at 70h, reflected to real-mode
-;            70h-77h.
-;   Any other vector is absent and ends in exception 0Dh.
+;            70h-77h;
+;   any other vector: a message naming no vector and errorlevel 255.
 ; A reflected IRQ runs its real-mode handler on the stub's real-mode stack
 ; with interrupts disabled, as the real interrupt would. The program runs
 ; with interrupts enabled.
@@ -99,7 +99,7 @@ SEL_DATA32      equ 20h
 SEL_CODE16      equ 28h
 SEL_DATA16      equ 30h
 
-IDT_GATES       equ 78h
+IDT_GATES       equ 100h
 
 ; Offsets in the real-mode register structure.
 R_EDI   equ 00h
@@ -449,6 +449,12 @@ set_base:
 
 ; Fills the IDT from the handler tables.
 build_idt:
+        mov di, idt
+        mov cx, IDT_GATES
+.unexpected:
+        mov ax, unexpected
+        call put_gate
+        loop .unexpected
         mov di, idt
         xor si, si
 .exceptions:
@@ -883,6 +889,15 @@ exc_common:
         mov word [rm_continue], rm_exit
         jmp to_real
 
+; A software interrupt of a vector that the host does not serve.
+unexpected:
+        mov ax, SEL_DATA32
+        mov ds, ax
+        mov byte [exit_code], 255
+        mov word [exit_msg], msg_unexpected
+        mov word [rm_continue], rm_exit
+        jmp to_real
+
 ; EAX = value, EDI = end of an ECX-digit field (DS = stub data).
 put_hex:
         mov edx, eax
@@ -992,6 +1007,7 @@ exc_text:       db 'DOS host: exception '
 exc_text_number: db '00 at EIP '
 exc_text_eip:   db '00000000, error code '
 exc_text_error: db '00000000', 13, 10, '$'
+msg_unexpected: db 'DOS host: interrupt of a vector with no handler', 13, 10, '$'
 msg_not386:     db 'DOS host: needs a 386 or later processor', 13, 10, '$'
 msg_v86:        db 'DOS host: the processor is in virtual 8086 mode '
                 db '(a memory manager or another protected-mode host is active)', 13, 10, '$'
