@@ -24,7 +24,9 @@
 ;      int32_t entry(const char *command_tail) (cdecl). The tail is the PSP
 ;      command tail without its leading blanks and its CR, zero-terminated;
 ;   6. when entry returns, goes back to real mode (PIC restored), frees the
-;      XMS block and exits with the result's low byte as errorlevel.
+;      XMS block, puts A20 back as it found it (a program loaded low with
+;      a packed header relies on the wrap at 1 MB) and exits with the
+;      result's low byte as errorlevel.
 ; The stub refuses to start with errorlevel 254 and a message; an
 ; exception in protected mode prints its number, EIP and error code and
 ; exits with errorlevel 255.
@@ -403,11 +405,13 @@ enable_a20:
         or al, 02h
         and al, 0FEh
         out 92h, al
+        mov byte [a20_switched], 1
         mov cx, 1000h
 .wait92:
         call a20_test
         je .on
         loop .wait92
+        mov byte [a20_switched], 2
         call kbc_wait
         mov al, 0D1h
         out 64h, al
@@ -423,6 +427,26 @@ enable_a20:
         mov dx, msg_a20
         jmp refuse
 .on:
+        ret
+
+; Disables A20 again if enable_a20 enabled it.
+restore_a20:
+        cmp byte [a20_switched], 1
+        jb .done
+        ja .kbc
+        in al, 92h
+        and al, 0FCh
+        out 92h, al
+        ret
+.kbc:
+        call kbc_wait
+        mov al, 0D1h
+        out 64h, al
+        call kbc_wait
+        mov al, 0DDh
+        out 60h, al
+        call kbc_wait
+.done:
         ret
 
 kbc_wait:
@@ -596,6 +620,7 @@ rm_exit:
         int 21h
 .quiet:
         call xms_release
+        call restore_a20
         mov ah, 4Ch
         mov al, [exit_code]
         int 21h
@@ -994,6 +1019,7 @@ xms_kb:         dw 0
 xms_locked:     db 0
 exit_code:      db 0
 rm_with_regs:   db 0
+a20_switched:   db 0                    ; 0 found on, 1 by port 92h, 2 by the keyboard controller
 pool_count:     db 0
         align 4
 pool_start:     times POOL_BLOCKS dw 0
