@@ -193,7 +193,7 @@ const char *Check(const uint8_t *f, uint32_t size, LAYOUT &layout) {
             return "a page's fix-up records do not end on a record";
         }
         for (uint32_t r = start; r < end; r += kRecordSize) {
-            RECORD record;
+            RECORD record{};
             if (const char *fault = ReadRecord(f + layout.fixup_records + r, i, layout, record)) {
                 return fault;
             }
@@ -275,7 +275,7 @@ int32_t lx_module_place(const uint8_t *file, uint32_t file_size, uint8_t *dest, 
         const uint32_t end = GetLE32(file + layout.fixup_pages + (i + 1) * 4);
         const int32_t page_start = int32_t(i * kPageSize);
         for (uint32_t r = start; r < end; r += kRecordSize) {
-            RECORD record;
+            RECORD record{};
             ReadRecord(file + layout.fixup_records + r, i, layout, record);
             uint8_t value[4];
             PutLE32(value, address + record.target);
