@@ -11,7 +11,8 @@
 # file there too and is printed here.
 #
 # Environment: DOSBOX (default dosbox), DOSBOX_TIMEOUT in seconds
-# (default 120), DOSBOX_KEEP=1 keeps the generated files in DIR.
+# (default 120), DOSBOX_KEEP=1 keeps the generated files in DIR. The
+# generated files have fixed names, so one DIR serves one run at a time.
 set -eu
 
 if [ $# -lt 3 ]; then
@@ -124,7 +125,7 @@ CONF
 
 status=0
 HOME=$tmp SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-    timeout "$limit" "$dosbox" -conf "$tmp/dosbox.conf" -noconsole -exit \
+    timeout "$limit" "$dosbox" -conf "$tmp/dosbox.conf" -exit \
     > "$tmp/dosbox.log" 2>&1 || status=$?
 
 if [ -f "$dir/$output" ]; then

@@ -108,6 +108,10 @@ bool Contains(const char *text, const char *word) {
     return false;
 }
 
+uint16_t Read16(const uint8_t *p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
 bool InterruptsEnabled() {
     uint32_t flags;
     __asm__ volatile("pushfl\n\tpopl %0" : "=r"(flags));
@@ -248,10 +252,6 @@ void CheckVideo() {
     EndLine();
 }
 
-uint16_t Read16(const uint8_t *p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
 void CheckVesa(bool required) {
     uint16_t segment = 0;
     uint16_t selector = 0;
@@ -348,6 +348,40 @@ void CheckPool() {
     EndLine();
 }
 
+// A real-mode interrupt on a stack of the caller's: the interrupt's return
+// address and flags land just below the given SP, and the registers come
+// back.
+void CheckCallerStack() {
+    uint16_t segment = 0;
+    uint16_t selector = 0;
+    if (!dpmi_dos_alloc(0x10, &segment, &selector)) {
+        Result(false, "real-mode stack: no conventional block");
+        EndLine();
+        return;
+    }
+    uint8_t *stack = static_cast<uint8_t *>(dpmi_segment_pointer(segment));
+    for (int i = 0; i < 0x100; i++) {
+        stack[i] = 0;
+    }
+    DPMI_REGS regs = {};
+    regs.eax = 0x0F00; // video BIOS: current mode
+    regs.ss = segment;
+    regs.sp = 0x100;
+    const bool called = dpmi_real_int(0x10, &regs);
+    const uint16_t return_cs = Read16(stack + 0xFC);
+    const bool ok = called && (regs.eax & 0xFF) == 0x03 && return_cs != 0 && regs.ss == segment &&
+                    regs.sp == 0x100;
+    dpmi_dos_free(segment);
+    Result(ok, "real-mode interrupt on the caller's SS:SP");
+    if (!ok) {
+        Add(": AX ");
+        AddHex(regs.eax, 4);
+        Add(" return CS ");
+        AddHex(return_cs, 4);
+    }
+    EndLine();
+}
+
 // A file larger than one transfer chunk: written, sized by a seek, read
 // back whole and in an odd-sized piece at an odd offset.
 void CheckFiles() {
@@ -410,6 +444,7 @@ extern "C" int32_t dos_main(const char *command_tail) {
     CheckPool();
     CheckVideo();
     CheckVesa(Contains(command_tail, "VBE"));
+    CheckCallerStack();
     CheckFiles();
     Add("HWTEST: ");
     AddNumber(g_report.failures);
