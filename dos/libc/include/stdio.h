@@ -1,7 +1,8 @@
 /* stdio.h - declarations only. The DOS runtime has no buffered streams:
-   stdout is a marker and fputs to it writes through the console (see
-   runtime.cpp); every other function here is declared for the C++
-   library's <cstdio> and is not defined, so a call of one fails the link. */
+   stdout and stderr are markers, and fputs and fwrite to them write
+   through the console (see runtime.cpp); every other function here is
+   declared for the C++ library's <cstdio> and is not defined, so a call of
+   one fails the link. */
 #ifndef QUADREL_DOS_STDIO_H
 #define QUADREL_DOS_STDIO_H
 
