@@ -34,7 +34,10 @@ struct LX_IMAGE {
 // Fixed parts of the files lx_write makes, shared with its tests.
 inline constexpr uint32_t kLxPageSize = 4096;
 inline constexpr uint32_t kLxHeaderSize = 0xC4;
-inline constexpr uint32_t kLxObjectFlags = 0x2007; // readable, writable, executable, 32-bit
+// Readable, executable, 32-bit. The object is written at run time too (the
+// module keeps its state in it): a loader maps it writable whatever the
+// flags say, as the module file's users expect.
+inline constexpr uint32_t kLxObjectFlags = 0x2005;
 inline constexpr uint32_t kLxLibraryModule = 0x00008000;
 inline constexpr uint32_t kLxFixupRecordSize = 9;
 
