@@ -51,11 +51,21 @@ die() {
     exit 1
 }
 
-"$root/scripts/dos_build.sh" || die "the DOS build failed"
+# The builds' output is shown only when one fails.
+mkdir -p "$work"
+build_log=$work/build.log
+"$root/scripts/dos_build.sh" >"$build_log" 2>&1 || {
+    tail -n 40 "$build_log"
+    die "the DOS build failed (log: $build_log)"
+}
 if [[ ! -f $host/CMakeCache.txt ]]; then
-    cmake -S "$root" -B "$host" -G Ninja -DRAS_TESTS=OFF >/dev/null || die "cannot configure $host"
+    cmake -S "$root" -B "$host" -G Ninja -DRAS_TESTS=OFF >>"$build_log" 2>&1 ||
+        die "cannot configure $host (log: $build_log)"
 fi
-ninja -C "$host" rastest_sim ras_modules >/dev/null || die "cannot build rastest_sim"
+ninja -C "$host" rastest_sim ras_modules >>"$build_log" 2>&1 || {
+    tail -n 40 "$build_log"
+    die "cannot build rastest_sim (log: $build_log)"
+}
 rastest_sim=$host/dos/tools/rastest_sim
 modules=$host/modules
 for f in RASTEST.EXE RDPROBE.DLL; do
