@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds the kit and runs the whole test suite twice: once plainly and once
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# under AddressSanitizer and UndefinedBehaviorSanitizer; then builds the kit
+# for DOS and runs it in DOSBox: the host's own check (HWTEST) on each
+# emulated adapter, and the driver modules' screens compared byte for byte
+# with the same test on the simulated adapter.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -19,3 +22,7 @@ for variant in plain sanitized; do
     echo "== $variant tests"
     ctest --test-dir "$dir" --output-on-failure -j "$JOBS"
 done
+
+echo "== DOS build in DOSBox"
+scripts/dos_test.sh
+scripts/dos_hwtest.sh

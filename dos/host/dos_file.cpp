@@ -79,6 +79,49 @@ int32_t NameCall(uint8_t function, uint8_t mode, uint16_t cx, const char *name) 
     return result;
 }
 
+// Reads length bytes into `into` (AH = 3Fh, from null) or writes them from
+// `from` (40h, into null) in chunks through the transfer buffer; stops at
+// the first chunk that moves fewer bytes than asked (the end of the file, a
+// full disk). Returns the bytes moved, or minus the DOS error code.
+int32_t Move(uint8_t function, int32_t handle, uint8_t *into, const uint8_t *from,
+             uint32_t length) {
+    if (length > 0x7FFFFFFF) {
+        length = 0x7FFFFFFF;
+    }
+    Transfer transfer;
+    if (!TakeTransfer(&transfer)) {
+        return DOS_ERROR_NO_BUFFER;
+    }
+    const bool reading = function == 0x3F;
+    uint32_t done = 0;
+    int32_t error = 0;
+    while (done < length) {
+        const uint32_t chunk = length - done < kChunkBytes ? length - done : kChunkBytes;
+        if (!reading) {
+            CopyBytes(transfer.data, from + done, chunk);
+        }
+        DPMI_REGS regs = {};
+        regs.eax = static_cast<uint32_t>(function) << 8;
+        regs.ebx = static_cast<uint32_t>(handle);
+        regs.ecx = chunk;
+        regs.ds = transfer.segment;
+        error = Int21(&regs);
+        if (error != 0) {
+            break;
+        }
+        const uint32_t moved = regs.eax & 0xFFFF;
+        if (reading) {
+            CopyBytes(into + done, transfer.data, moved);
+        }
+        done += moved;
+        if (moved < chunk) {
+            break;
+        }
+    }
+    GiveTransfer(transfer);
+    return error != 0 ? error : static_cast<int32_t>(done);
+}
+
 } // namespace
 
 extern "C" {
@@ -92,71 +135,13 @@ int32_t dos_create(const char *name) {
 }
 
 int32_t dos_read(int32_t handle, void *buffer, uint32_t length) {
-    if (length > 0x7FFFFFFF) {
-        length = 0x7FFFFFFF;
-    }
-    Transfer transfer;
-    if (!TakeTransfer(&transfer)) {
-        return DOS_ERROR_NO_BUFFER;
-    }
-    uint8_t *to = static_cast<uint8_t *>(buffer);
-    uint32_t done = 0;
-    int32_t error = 0;
-    while (done < length) {
-        const uint32_t chunk = length - done < kChunkBytes ? length - done : kChunkBytes;
-        DPMI_REGS regs = {};
-        regs.eax = 0x3F00;
-        regs.ebx = static_cast<uint32_t>(handle);
-        regs.ecx = chunk;
-        regs.ds = transfer.segment;
-        error = Int21(&regs);
-        if (error != 0) {
-            break;
-        }
-        const uint32_t got = regs.eax & 0xFFFF;
-        CopyBytes(to + done, transfer.data, got);
-        done += got;
-        if (got < chunk) {
-            break;
-        }
-    }
-    GiveTransfer(transfer);
-    return error != 0 ? error : static_cast<int32_t>(done);
+    return Move(0x3F, handle, static_cast<uint8_t *>(buffer), nullptr, length);
 }
 
 // A write of zero bytes would truncate the file at its position, so none
 // is made.
 int32_t dos_write(int32_t handle, const void *buffer, uint32_t length) {
-    if (length > 0x7FFFFFFF) {
-        length = 0x7FFFFFFF;
-    }
-    Transfer transfer;
-    if (!TakeTransfer(&transfer)) {
-        return DOS_ERROR_NO_BUFFER;
-    }
-    const uint8_t *from = static_cast<const uint8_t *>(buffer);
-    uint32_t done = 0;
-    int32_t error = 0;
-    while (done < length) {
-        const uint32_t chunk = length - done < kChunkBytes ? length - done : kChunkBytes;
-        CopyBytes(transfer.data, from + done, chunk);
-        DPMI_REGS regs = {};
-        regs.eax = 0x4000;
-        regs.ebx = static_cast<uint32_t>(handle);
-        regs.ecx = chunk;
-        regs.ds = transfer.segment;
-        error = Int21(&regs);
-        if (error != 0) {
-            break;
-        }
-        const uint32_t put = regs.eax & 0xFFFF;
-        done += put;
-        if (put < chunk) {
-            break;
-        }
-    }
-    GiveTransfer(transfer);
-    return error != 0 ? error : static_cast<int32_t>(done);
+    return Move(0x40, handle, nullptr, static_cast<const uint8_t *>(buffer), length);
 }
 
 int32_t dos_close(int32_t handle) {
