@@ -38,40 +38,45 @@ uint8_t g_screen[uint32_t(kSequenceMaxWidth) * kSequenceMaxHeight];
 // A line of console text built without a formatting library.
 struct Line {
     char text[200];
-    uint32_t length = 0;
-
-    Line &Add(const char *s) {
-        while (*s != 0 && length + 1 < sizeof text) {
-            text[length++] = *s++;
-        }
-        text[length] = 0;
-        return *this;
-    }
-    Line &Add(int32_t v) {
-        char digits[12];
-        uint32_t n = 0;
-        uint32_t u = v < 0 ? 0u - uint32_t(v) : uint32_t(v);
-        do {
-            digits[n++] = char('0' + u % 10);
-            u /= 10;
-        } while (u != 0);
-        if (v < 0) {
-            Add("-");
-        }
-        while (n > 0 && length + 1 < sizeof text) {
-            text[length++] = digits[--n];
-        }
-        text[length] = 0;
-        return *this;
-    }
-    void Print() {
-        Add("\r\n");
-        dos_console_write(text, length);
-    }
+    uint32_t length;
 };
 
+void AddPart(Line &line, const char *s) {
+    while (*s != 0 && line.length + 1 < sizeof line.text) {
+        line.text[line.length++] = *s++;
+    }
+    line.text[line.length] = 0;
+}
+
+void AddPart(Line &line, int32_t v) {
+    char digits[12];
+    uint32_t n = 0;
+    uint32_t u = v < 0 ? 0u - uint32_t(v) : uint32_t(v);
+    do {
+        digits[n++] = char('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (v < 0) {
+        AddPart(line, "-");
+    }
+    while (n > 0 && line.length + 1 < sizeof line.text) {
+        line.text[line.length++] = digits[--n];
+    }
+    line.text[line.length] = 0;
+}
+
+// Appends texts and numbers in order.
+template <typename... PARTS> void Add(Line &line, const PARTS &...parts) {
+    (AddPart(line, parts), ...);
+}
+
+void Print(Line &line) {
+    AddPart(line, "\r\n");
+    dos_console_write(line.text, line.length);
+}
+
 int32_t Fail(Line &line) {
-    line.Print();
+    Print(line);
     return 1;
 }
 
@@ -99,30 +104,30 @@ bool FileExists(const char *name) {
 // Reads the module file and places its image; null with a message printed
 // on failure.
 const uint8_t *LoadModule(const char *name, uint8_t *image, uint32_t image_size) {
-    Line line;
-    line.Add("RASTEST: ").Add(name).Add(": ");
+    Line line = {};
+    Add(line, "RASTEST: ", name, ": ");
     const int32_t handle = dos_open(name, DOS_OPEN_READ);
     if (handle < 0) {
-        line.Add("cannot open (DOS error ").Add(-handle).Add(")");
+        Add(line, "cannot open (DOS error ", -handle, ")");
         Fail(line);
         return nullptr;
     }
     const int32_t size = dos_read(handle, g_file, kFileBytes);
     dos_close(handle);
     if (size < 0) {
-        line.Add("cannot read (DOS error ").Add(-size).Add(")");
+        Add(line, "cannot read (DOS error ", -size, ")");
         Fail(line);
         return nullptr;
     }
     if (uint32_t(size) == kFileBytes) {
-        line.Add("larger than ").Add(int32_t(kFileBytes)).Add(" bytes");
+        Add(line, "larger than ", int32_t(kFileBytes), " bytes");
         Fail(line);
         return nullptr;
     }
     char error[160];
     if (lx_module_place(g_file, uint32_t(size), image, image_size, uint32_t(uintptr_t(image)),
                         error, sizeof error) != 0) {
-        line.Add(error);
+        Add(line, error);
         Fail(line);
         return nullptr;
     }
@@ -159,7 +164,7 @@ void WaitFiveSeconds() {
 extern "C" int32_t dos_main(const char *command_tail) {
     char module[80] = "";
     bool wait = false, probe_only = false;
-    Line line;
+    Line line = {};
     for (const char *p = command_tail; *p != 0;) {
         while (*p == ' ' || *p == '\t') {
             p++;
@@ -180,7 +185,7 @@ extern "C" int32_t dos_main(const char *command_tail) {
         } else if (SameText(word, "/PROBE")) {
             probe_only = true;
         } else if (word[0] == '/' || module[0] != 0) {
-            line.Add("usage: RASTEST [module.DLL] [/WAIT] [/PROBE]");
+            Add(line, "usage: RASTEST [module.DLL] [/WAIT] [/PROBE]");
             return Fail(line);
         } else {
             for (uint32_t i = 0; i <= n; i++) {
@@ -195,17 +200,17 @@ extern "C" int32_t dos_main(const char *command_tail) {
             return 1;
         }
         const char *answer = RAS_driver_name(probe);
-        line.Add("probe: ").Add(answer);
+        Add(line, "probe: ", answer);
         if (probe_only) {
-            line.Print();
+            Print(line);
             return 0;
         }
         if (!FileExists(answer)) {
-            line.Add(" (no such module file, nothing to test)");
-            line.Print();
+            Add(line, " (no such module file, nothing to test)");
+            Print(line);
             return 0;
         }
-        line.Print();
+        Print(line);
         uint32_t i = 0;
         for (; answer[i] != 0 && i + 1 < sizeof module; i++) {
             module[i] = answer[i];
@@ -220,11 +225,7 @@ extern "C" int32_t dos_main(const char *command_tail) {
     int32_t handle = dos_create(kResultName);
     if (handle < 0) {
         line = Line{};
-        line.Add("RASTEST: cannot create ")
-            .Add(kResultName)
-            .Add(" (DOS error ")
-            .Add(-handle)
-            .Add(")");
+        Add(line, "RASTEST: cannot create ", kResultName, " (DOS error ", -handle, ")");
         return Fail(line);
     }
     RAS_register_driver(driver);
@@ -239,30 +240,30 @@ extern "C" int32_t dos_main(const char *command_tail) {
     const bool closed = dos_close(handle) == 0;
 
     line = Line{};
-    line.Add("RASTEST ").Add(module).Add(": ");
+    Add(line, "RASTEST ", module, ": ");
     switch (report.status) {
     case SEQUENCE_OK:
         if (!closed) {
-            line.Add("cannot close ").Add(kResultName);
+            Add(line, "cannot close ", kResultName);
             return Fail(line);
         }
-        line.Add(report.width).Add(" x ").Add(report.height).Add(", ");
-        line.Add(int32_t(kSequenceRecords)).Add(" screens written to ").Add(kResultName);
-        line.Print();
+        Add(line, report.width, " x ", report.height, ", ");
+        Add(line, int32_t(kSequenceRecords), " screens written to ", kResultName);
+        Print(line);
         return 0;
     case SEQUENCE_BAD_SCREEN:
-        line.Add("mode ").Add(report.width).Add(" x ").Add(report.height).Add(" is too large");
+        Add(line, "mode ", report.width, " x ", report.height, " is too large");
         return Fail(line);
     case SEQUENCE_NO_ROOM:
-        line.Add("buffers too small");
+        Add(line, "buffers too small");
         return Fail(line);
     case SEQUENCE_MISMATCH:
-        line.Add("pixel (").Add(report.x).Add(", ").Add(report.y).Add(") read back as ");
-        line.Add(report.found).Add(", drawn as ").Add(report.expected);
-        line.Print();
+        Add(line, "pixel (", report.x, ", ", report.y, ") read back as ");
+        Add(line, report.found, ", drawn as ", report.expected);
+        Print(line);
         return 2;
     default:
-        line.Add("cannot write ").Add(kResultName).Add(" (disk full?)");
+        Add(line, "cannot write ", kResultName, " (disk full?)");
         return Fail(line);
     }
 }
