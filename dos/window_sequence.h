@@ -138,32 +138,34 @@ struct Run {
     const SEQUENCE_IO &io;
     SEQUENCE_REPORT &report;
     int32_t w, h;
-
-    bool Write(const void *bytes, uint32_t size) {
-        if (!io.write(io.context, static_cast<const uint8_t *>(bytes), size)) {
-            report.status = SEQUENCE_WRITE_FAILED;
-            return false;
-        }
-        return true;
-    }
-
-    // Reads the whole screen back and writes it as the step's record.
-    bool Record(const char *step) {
-        CopyName(report.step, step);
-        RAS_WINDOW screen{io.screen, w - 1, h - 1, nullptr, nullptr};
-        RAS_window_read(&screen, 0, 0, w - 1, h - 1);
-        char name[kSequenceNameBytes];
-        CopyName(name, step);
-        if (!Write(name, kSequenceNameBytes) || !Write(io.screen, uint32_t(w) * uint32_t(h))) {
-            return false;
-        }
-        if (io.step_done != nullptr && !io.step_done(io.context, step, io.screen, w, h)) {
-            report.status = SEQUENCE_STEP_REFUSED;
-            return false;
-        }
-        return true;
-    }
 };
+
+inline bool RunWrite(Run &run, const void *bytes, uint32_t size) {
+    if (!run.io.write(run.io.context, static_cast<const uint8_t *>(bytes), size)) {
+        run.report.status = SEQUENCE_WRITE_FAILED;
+        return false;
+    }
+    return true;
+}
+
+// Reads the whole screen back and writes it as the step's record.
+inline bool RunRecord(Run &run, const char *step) {
+    const SEQUENCE_IO &io = run.io;
+    CopyName(run.report.step, step);
+    RAS_WINDOW screen{io.screen, run.w - 1, run.h - 1, nullptr, nullptr};
+    RAS_window_read(&screen, 0, 0, run.w - 1, run.h - 1);
+    char name[kSequenceNameBytes];
+    CopyName(name, step);
+    if (!RunWrite(run, name, kSequenceNameBytes) ||
+        !RunWrite(run, io.screen, uint32_t(run.w) * uint32_t(run.h))) {
+        return false;
+    }
+    if (io.step_done != nullptr && !io.step_done(io.context, step, io.screen, run.w, run.h)) {
+        run.report.status = SEQUENCE_STEP_REFUSED;
+        return false;
+    }
+    return true;
+}
 
 } // namespace sequence_detail
 
@@ -197,7 +199,7 @@ inline SEQUENCE_REPORT RunWindowSequence(const char *module, const SEQUENCE_IO &
     PutLE32(header + 4 + kSequenceNameBytes, uint32_t(w));
     PutLE32(header + 8 + kSequenceNameBytes, uint32_t(h));
     PutLE32(header + 12 + kSequenceNameBytes, kSequenceRecords);
-    if (!run.Write(header, sizeof header)) {
+    if (!RunWrite(run, header, sizeof header)) {
         return report;
     }
 
@@ -211,7 +213,7 @@ inline SEQUENCE_REPORT RunWindowSequence(const char *module, const SEQUENCE_IO &
     // known here without the module's scaling, so it is checked.
     RAS_WINDOW window = FillWindow(io.source, w, h, 0);
     RAS_window_refresh(&window, 0, 0, w - 1, h - 1);
-    if (!run.Record("full")) {
+    if (!RunRecord(run, "full")) {
         return report;
     }
     bool mismatch = false;
@@ -233,12 +235,12 @@ inline SEQUENCE_REPORT RunWindowSequence(const char *module, const SEQUENCE_IO &
     // scaled down.
     window = FillWindow(io.source, SequenceSmallWidth(w), SequenceSmallHeight(h), 1);
     RAS_window_refresh(&window, 0, 0, w - 1, h - 1);
-    if (!run.Record("scale-up")) {
+    if (!RunRecord(run, "scale-up")) {
         return report;
     }
     window = FillWindow(io.source, SequenceBigWidth(w), SequenceBigHeight(h), 2);
     RAS_window_refresh(&window, 0, 0, w - 1, h - 1);
-    if (!run.Record("scale-down")) {
+    if (!RunRecord(run, "scale-down")) {
         return report;
     }
 
@@ -246,7 +248,7 @@ inline SEQUENCE_REPORT RunWindowSequence(const char *module, const SEQUENCE_IO &
     RAS_area_wipe(0, 0, w - 1, h - 1, 0x33);
     window = FillWindow(io.source, w * 3 / 4 + 5, h / 4 + 3, 3);
     RAS_window_refresh(&window, w / 8, h / 10, w / 8 + w / 2, h - h / 10 - 1);
-    if (!run.Record("scale-rect")) {
+    if (!RunRecord(run, "scale-rect")) {
         return report;
     }
 
@@ -275,7 +277,7 @@ inline SEQUENCE_REPORT RunWindowSequence(const char *module, const SEQUENCE_IO &
     for (const PaneStep &p : panes) {
         RAS_pane_refresh(&p.pane, p.x0, p.y0, p.x1, p.y1);
     }
-    if (!run.Record("panes")) {
+    if (!RunRecord(run, "panes")) {
         return report;
     }
 
@@ -301,7 +303,7 @@ inline SEQUENCE_REPORT RunWindowSequence(const char *module, const SEQUENCE_IO &
             x += count + 7; // skip on, to land in the next bank's part of some rows
         }
     }
-    if (!run.Record("wipe-line")) {
+    if (!RunRecord(run, "wipe-line")) {
         return report;
     }
 
@@ -309,7 +311,7 @@ inline SEQUENCE_REPORT RunWindowSequence(const char *module, const SEQUENCE_IO &
     for (int32_t i = 0; i < 256; i++) {
         RAS_DAC_read(i, dac + 3 * i);
     }
-    if (!run.Write(dac, sizeof dac)) {
+    if (!RunWrite(run, dac, sizeof dac)) {
         return report;
     }
     if (mismatch) {
