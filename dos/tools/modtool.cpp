@@ -234,9 +234,18 @@ std::string BaseName(const std::string &path) {
 
 } // namespace
 
+constexpr char kUsage[] =
+    "usage: modtool MODULE.elf OUT.DLL\n"
+    "Writes the DOS module file (an LX library module with one object and its\n"
+    "internal 32-bit fix-ups) of a module linked at 0x10000 with --emit-relocs.\n";
+
 int main(int argc, char **argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: modtool MODULE.elf OUT.DLL\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const char *input = argv[1];

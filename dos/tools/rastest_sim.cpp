@@ -149,13 +149,23 @@ int Run(const std::string &dir, const char *name, const char *profile, const cha
 
 } // namespace
 
+constexpr char kUsage[] =
+    "usage: rastest_sim MODULE_DIR MODULE.DLL PROFILE OUT.BIN\n"
+    "       rastest_sim MODULE_DIR --probe PROFILE\n"
+    "Runs the DOS screen test's window sequence with a module on a simulated\n"
+    "adapter profile and writes its result file, as RASTEST.EXE does on DOS;\n"
+    "or prints the probe's answer on the profile.\n";
+
 int main(int argc, char **argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc == 4 && std::strcmp(argv[2], "--probe") == 0) {
         return Probe(argv[1], argv[3]);
     }
     if (argc != 5) {
-        std::fprintf(stderr, "usage: rastest_sim MODULE_DIR MODULE.DLL PROFILE OUT.BIN\n"
-                             "       rastest_sim MODULE_DIR --probe PROFILE\n");
+        std::fputs(kUsage, stderr);
         return 1;
     }
     return Run(argv[1], argv[2], argv[3], argv[4]);
