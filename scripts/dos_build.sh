@@ -3,8 +3,8 @@
 # (build-dos/host), then the cross build (build-dos/cross, configured with
 # dos/i386-dos.cmake) of the raster library, the driver and probe modules
 # and the programs. The finished DOS files land in build-dos/out:
-# RD01.DLL ... RD15.DLL, RDPROBE.DLL, HWTEST.EXE and RASTEST.EXE (the
-# programs once their sources exist). Run again, it rebuilds what changed.
+# RD01.DLL ... RD15.DLL, RDPROBE.DLL, HWTEST.EXE and RASTEST.EXE. Run
+# again, it rebuilds what changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
