@@ -11,10 +11,12 @@
 # two result files byte for byte: every screen read back and the DAC must be
 # identical. Then asks the probe on each emulated adapter and prints its
 # answers beside the simulated profile's; those may differ (the emulators'
-# registers are not the chips'), which is printed, not failed.
+# registers are not the chips'), which is printed, not failed, but each
+# DOSBox answer must be the one recorded below.
 #
-# Exit status: 0 when every pair matched, 1 on any mismatch or on any run
-# that did not complete.
+# Exit status: 0 when every pair matched and the probe answered as
+# recorded, 1 on any mismatch, any other answer or any run that did not
+# complete.
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,13 +39,16 @@ pairs=(
     "svga_s3 RD03.DLL vesa"
     "svga_s3 RD04.DLL vesa"
 )
-# Probe runs: DOSBox machine, the simulated profile of the same adapter kind.
+# Probe runs: DOSBox machine, the simulated profile of the same adapter
+# kind, and what the probe answers in DOSBox. Where that differs from the
+# simulated profile's answer, DOSBox's registers are not the chip's (the
+# README says which and why); a change of either answer fails the test.
 probes=(
-    "svga_et4000 tseng"
-    "svga_paradise paradise"
-    "svga_s3 vesa"
-    "vesa_nolfb vesa"
-    "vgaonly vga"
+    "svga_et4000 tseng RD08.DLL"
+    "svga_paradise paradise RD06.DLL"
+    "svga_s3 vesa RD04.DLL"
+    "vesa_nolfb vesa RD04.DLL"
+    "vgaonly vga RD00.DLL"
 )
 
 die() {
@@ -146,7 +151,7 @@ done
 echo
 printf '%-14s %-14s %-10s %-14s %s\n' machine "DOSBox probe" profile "simulated" ""
 for probe in "${probes[@]}"; do
-    read -r machine profile <<<"$probe"
+    read -r machine profile expected <<<"$probe"
     drive=$work/${machine}_probe
     fresh_drive "$drive"
     log=$drive/run.log
@@ -163,6 +168,10 @@ for probe in "${probes[@]}"; do
     note=same
     [[ $dosbox == "$simulated" ]] || note=differs
     printf '%-14s %-14s %-10s %-14s %s\n' "$machine" "$dosbox" "$profile" "$simulated" "$note"
+    if [[ $dosbox != "$expected" ]]; then
+        echo "FAIL probe on $machine answered $dosbox, expected $expected"
+        failures=$((failures + 1))
+    fi
 done
 
 echo
