@@ -56,12 +56,6 @@ constexpr int32_t SequenceBigHeight(int32_t h) {
 constexpr uint32_t SequenceSourceBytes(int32_t w, int32_t h) {
     return uint32_t(SequenceBigWidth(w)) * uint32_t(SequenceBigHeight(h));
 }
-// Bytes of the whole result file.
-constexpr uint32_t SequenceFileBytes(int32_t w, int32_t h) {
-    return kSequenceHeaderBytes +
-           kSequenceRecords * (kSequenceNameBytes + uint32_t(w) * uint32_t(h)) + kSequenceDacBytes;
-}
-
 enum SEQUENCE_STATUS : int32_t {
     SEQUENCE_OK = 0,
     SEQUENCE_BAD_SCREEN = 1,   // the driver's mode is not 1..1024 by 1..768

@@ -5,6 +5,7 @@
 #include "lx_module.h"
 
 #include "byte_order.h"
+#include "module_image.h"
 #include "ras_driver.h"
 
 #include <string.h>
@@ -33,8 +34,8 @@ constexpr uint16_t kPageZero = 3;
 constexpr uint8_t kSourceOffset32 = 0x07;
 constexpr uint8_t kTargetInternal32 = 0x10;
 
-// Slots are 32-bit in a DOS module, 13 in a driver's table.
-constexpr uint32_t kSlotTableBytes = RAS_DRIVER_SLOTS * 4;
+// Slots are 32-bit in a DOS module.
+constexpr uint32_t kSlotBytes = 4;
 
 // What the checks found, for the placing pass.
 struct LAYOUT {
@@ -202,33 +203,6 @@ const char *Check(const uint8_t *f, uint32_t size, LAYOUT &layout) {
     return nullptr;
 }
 
-// The head every module image starts with, in the placed object.
-const char *CheckHead(const uint8_t *image, uint32_t size) {
-    const uint32_t tag = RAS_MODULE_TAG_OFFSET;
-    if (size < tag + RAS_MODULE_TAG_SIZE + 1) {
-        return "the image is too small to hold a version tag and a text record";
-    }
-    if (GetLE32(image) == 0) {
-        return "slot 0 of the image is empty";
-    }
-    for (uint32_t i = kSlotTableBytes; i < tag; i++) {
-        if (image[i] != 0) {
-            return "the image has data between its slot table and its version tag";
-        }
-    }
-    for (uint32_t i = 0; i < RAS_MODULE_TAG_SIZE; i++) {
-        if (image[tag + i] != uint8_t(RAS_MODULE_VERSION_TAG[i])) {
-            return "the image has no version tag 00.1";
-        }
-    }
-    for (uint32_t i = tag + RAS_MODULE_TAG_SIZE; i < size; i++) {
-        if (image[i] == RAS_MODULE_TEXT_END) {
-            return nullptr;
-        }
-    }
-    return "the image's text record has no end mark";
-}
-
 } // namespace
 
 int32_t lx_module_size(const uint8_t *file, uint32_t file_size, char *error, size_t error_size) {
@@ -287,7 +261,7 @@ int32_t lx_module_place(const uint8_t *file, uint32_t file_size, uint8_t *dest, 
             }
         }
     }
-    if (const char *fault = CheckHead(dest, layout.virtual_size)) {
+    if (const char *fault = ModuleHeadCheck(dest, layout.virtual_size, kSlotBytes)) {
         SetError(error, error_size, fault);
         return -1;
     }

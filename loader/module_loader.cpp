@@ -4,6 +4,7 @@
 // module exports under one agreed name.
 #include "module_loader.h"
 
+#include "module_image.h"
 #include "ras_driver.h"
 
 #include <dlfcn.h>
@@ -18,34 +19,6 @@ void SetError(char *error, size_t size, const char *what, const char *detail) {
     if (error != nullptr && size > 0) {
         std::snprintf(error, size, "%s%s%s", what, detail ? ": " : "", detail ? detail : "");
     }
-}
-
-// The part of the image the interface fixes: slots, zeros, tag, text. size
-// is the exported object's size, so nothing past the image is read.
-const char *CheckImage(const uint8_t *base, size_t size) {
-    if (size < RAS_MODULE_TAG_OFFSET + RAS_MODULE_TAG_SIZE + 1) {
-        return "the image is too small to hold a version tag and a text record";
-    }
-    // A driver fills all 13 slots, a probe only the first; either way the
-    // rest of the first 0x400 bytes is zero.
-    if (std::memcmp(base, "\0\0\0\0\0\0\0\0", sizeof(void *)) == 0) {
-        return "slot 0 of the image is empty";
-    }
-    for (size_t i = sizeof(RAS_DRIVER_TABLE); i < RAS_MODULE_TAG_OFFSET; i++) {
-        if (base[i] != 0) {
-            return "the image has data between its slot table and its version tag";
-        }
-    }
-    if (std::memcmp(base + RAS_MODULE_TAG_OFFSET, RAS_MODULE_VERSION_TAG, RAS_MODULE_TAG_SIZE) !=
-        0) {
-        return "the image has no version tag 00.1";
-    }
-    const uint8_t *text = base + RAS_MODULE_TAG_OFFSET + RAS_MODULE_TAG_SIZE;
-    if (std::memchr(text, RAS_MODULE_TEXT_END,
-                    size - (RAS_MODULE_TAG_OFFSET + RAS_MODULE_TAG_SIZE)) == nullptr) {
-        return "the image's text record has no end mark";
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -84,7 +57,7 @@ uint8_t *module_load(const char *path, LOADED_MODULE *module, char *error, size_
         SetError(error, error_size, "not a module: its image has no size", path);
         return nullptr;
     }
-    if (const char *fault = CheckImage(base, symbol->st_size)) {
+    if (const char *fault = ModuleHeadCheck(base, symbol->st_size, sizeof(void *))) {
         dlclose(handle);
         SetError(error, error_size, fault, path);
         return nullptr;

@@ -8,6 +8,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 namespace {
 
@@ -32,12 +33,6 @@ bool TakeTransfer(Transfer *transfer) {
 
 void GiveTransfer(const Transfer &transfer) {
     dpmi_dos_free(transfer.segment);
-}
-
-void CopyBytes(uint8_t *to, const uint8_t *from, uint32_t count) {
-    for (uint32_t i = 0; i < count; i++) {
-        to[i] = from[i];
-    }
 }
 
 // Runs interrupt 21h; returns 0, or minus the DOS error code when DOS set
@@ -65,7 +60,7 @@ int32_t NameCall(uint8_t function, uint8_t mode, uint16_t cx, const char *name) 
     if (!TakeTransfer(&transfer)) {
         return DOS_ERROR_NO_BUFFER;
     }
-    CopyBytes(transfer.data, reinterpret_cast<const uint8_t *>(name), length + 1);
+    memcpy(transfer.data, reinterpret_cast<const uint8_t *>(name), length + 1);
     DPMI_REGS regs = {};
     regs.eax = (static_cast<uint32_t>(function) << 8) | mode;
     regs.ecx = cx;
@@ -98,7 +93,7 @@ int32_t Move(uint8_t function, int32_t handle, uint8_t *into, const uint8_t *fro
     while (done < length) {
         const uint32_t chunk = length - done < kChunkBytes ? length - done : kChunkBytes;
         if (!reading) {
-            CopyBytes(transfer.data, from + done, chunk);
+            memcpy(transfer.data, from + done, chunk);
         }
         DPMI_REGS regs = {};
         regs.eax = static_cast<uint32_t>(function) << 8;
@@ -109,9 +104,12 @@ int32_t Move(uint8_t function, int32_t handle, uint8_t *into, const uint8_t *fro
         if (error != 0) {
             break;
         }
-        const uint32_t moved = regs.eax & 0xFFFF;
+        // DOS never moves more than asked; the bound keeps the copy inside the
+        // caller's buffer all the same.
+        const uint32_t got = regs.eax & 0xFFFF;
+        const uint32_t moved = got < chunk ? got : chunk;
         if (reading) {
-            CopyBytes(into + done, transfer.data, moved);
+            memcpy(into + done, transfer.data, moved);
         }
         done += moved;
         if (moved < chunk) {
@@ -169,11 +167,7 @@ void dos_console_write(const char *text, uint32_t length) {
 }
 
 void dos_console_print(const char *text) {
-    uint32_t length = 0;
-    while (text[length] != 0) {
-        length++;
-    }
-    dos_console_write(text, length);
+    dos_console_write(text, uint32_t(strlen(text)));
 }
 
 } // extern "C"

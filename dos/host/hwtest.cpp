@@ -13,68 +13,43 @@
 // Prints one line per check, writes the same lines to HWTEST.TXT, and
 // returns the number of failed checks as the errorlevel.
 #include "hw.h"
+#include "byte_order.h"
 #include "dpmi.h"
 #include "host/dos_file.h"
+#include "host/text_line.h"
 
 #include <stddef.h>
 #include <stdint.h>
 
 namespace {
 
-// The report: a line buffer, the console and the result file.
+// The report: the line being built, the result file and the failures.
 struct Report {
     int32_t file;
     int32_t failures;
-    char line[160];
-    uint32_t length;
+    TEXT_LINE line;
 };
 
-Report g_report = {-1, 0, {}, 0};
+Report g_report = {-1, 0, {}};
 
 void Add(const char *text) {
-    while (*text != 0 && g_report.length < sizeof(g_report.line) - 3) {
-        g_report.line[g_report.length++] = *text++;
-    }
+    LineAdd(g_report.line, text);
 }
 
 void AddHex(uint32_t value, int digits) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    char text[9];
-    for (int i = digits - 1; i >= 0; i--) {
-        text[i] = kDigits[value & 15];
-        value >>= 4;
-    }
-    text[digits] = 0;
-    Add(text);
+    LineAddHex(g_report.line, value, digits);
 }
 
 void AddNumber(int32_t value) {
-    char text[12];
-    int n = 0;
-    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : value;
-    do {
-        text[n++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) {
-        text[n++] = '-';
-    }
-    char reversed[12];
-    for (int i = 0; i < n; i++) {
-        reversed[i] = text[n - 1 - i];
-    }
-    reversed[n] = 0;
-    Add(reversed);
+    LineAddNumber(g_report.line, value);
 }
 
 void EndLine() {
-    g_report.line[g_report.length++] = '\r';
-    g_report.line[g_report.length++] = '\n';
-    dos_console_write(g_report.line, g_report.length);
+    const uint32_t length = LineEnd(g_report.line);
+    dos_console_write(g_report.line.text, length);
     if (g_report.file >= 0) {
-        dos_write(g_report.file, g_report.line, g_report.length);
+        dos_write(g_report.file, g_report.line.text, length);
     }
-    g_report.length = 0;
 }
 
 // Starts a result line: "ok   name" or "FAIL name"; the caller may add
@@ -106,10 +81,6 @@ bool Contains(const char *text, const char *word) {
         }
     }
     return false;
-}
-
-uint16_t Read16(const uint8_t *p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
 bool InterruptsEnabled() {
@@ -272,7 +243,7 @@ void CheckVesa(bool required) {
     const bool called = dpmi_real_int(0x10, &regs);
     const bool present = called && (regs.eax & 0xFFFF) == 0x004F && info[0] == 'V' &&
                          info[1] == 'E' && info[2] == 'S' && info[3] == 'A';
-    const uint16_t version = Read16(info + 4);
+    const uint16_t version = GetLE16(info + 4);
     dpmi_dos_free(segment);
     if (!present) {
         if (required) {
@@ -291,8 +262,8 @@ void CheckVesa(bool required) {
 
     uint8_t record[256];
     const uint16_t status = hw_vbe_mode_info(0x101, record);
-    const uint16_t width = Read16(record + 0x12);
-    const uint16_t height = Read16(record + 0x14);
+    const uint16_t width = GetLE16(record + 0x12);
+    const uint16_t height = GetLE16(record + 0x14);
     const uint8_t bits = record[0x19];
     const bool ok = status == 0x004F && width == 640 && height == 480 && bits == 8;
     Result(ok, "VESA: 4F01h mode 101h is 640 x 480, 8 bits");
@@ -368,7 +339,7 @@ void CheckCallerStack() {
     regs.ss = segment;
     regs.sp = 0x100;
     const bool called = dpmi_real_int(0x10, &regs);
-    const uint16_t return_cs = Read16(stack + 0xFC);
+    const uint16_t return_cs = GetLE16(stack + 0xFC);
     const bool ok = called && (regs.eax & 0xFF) == 0x03 && return_cs != 0 && regs.ss == segment &&
                     regs.sp == 0x100;
     dpmi_dos_free(segment);

@@ -18,6 +18,7 @@
 #include "hw.h"
 #include "lx_module.h"
 #include "raster.h"
+#include "text_line.h"
 #include "window_sequence.h"
 
 #include <stdint.h>
@@ -35,47 +36,25 @@ alignas(LX_MODULE_ALIGNMENT) uint8_t g_driver_image[kImageBytes];
 uint8_t g_source[SequenceSourceBytes(kSequenceMaxWidth, kSequenceMaxHeight)];
 uint8_t g_screen[uint32_t(kSequenceMaxWidth) * kSequenceMaxHeight];
 
-// A line of console text built without a formatting library.
-struct Line {
-    char text[200];
-    uint32_t length;
-};
-
-void AddPart(Line &line, const char *s) {
-    while (*s != 0 && line.length + 1 < sizeof line.text) {
-        line.text[line.length++] = *s++;
-    }
-    line.text[line.length] = 0;
+void AddPart(TEXT_LINE &line, const char *s) {
+    LineAdd(line, s);
 }
 
-void AddPart(Line &line, int32_t v) {
-    char digits[12];
-    uint32_t n = 0;
-    uint32_t u = v < 0 ? 0u - uint32_t(v) : uint32_t(v);
-    do {
-        digits[n++] = char('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
-    if (v < 0) {
-        AddPart(line, "-");
-    }
-    while (n > 0 && line.length + 1 < sizeof line.text) {
-        line.text[line.length++] = digits[--n];
-    }
-    line.text[line.length] = 0;
+void AddPart(TEXT_LINE &line, int32_t v) {
+    LineAddNumber(line, v);
 }
 
 // Appends texts and numbers in order.
-template <typename... PARTS> void Add(Line &line, const PARTS &...parts) {
+template <typename... PARTS> void Add(TEXT_LINE &line, const PARTS &...parts) {
     (AddPart(line, parts), ...);
 }
 
-void Print(Line &line) {
-    AddPart(line, "\r\n");
-    dos_console_write(line.text, line.length);
+void Print(TEXT_LINE &line) {
+    const uint32_t length = LineEnd(line);
+    dos_console_write(line.text, length);
 }
 
-int32_t Fail(Line &line) {
+int32_t Fail(TEXT_LINE &line) {
     Print(line);
     return 1;
 }
@@ -104,7 +83,7 @@ bool FileExists(const char *name) {
 // Reads the module file and places its image; null with a message printed
 // on failure.
 const uint8_t *LoadModule(const char *name, uint8_t *image, uint32_t image_size) {
-    Line line = {};
+    TEXT_LINE line = {};
     Add(line, "RASTEST: ", name, ": ");
     const int32_t handle = dos_open(name, DOS_OPEN_READ);
     if (handle < 0) {
@@ -164,7 +143,7 @@ void WaitFiveSeconds() {
 extern "C" int32_t dos_main(const char *command_tail) {
     char module[80] = "";
     bool wait = false, probe_only = false;
-    Line line = {};
+    TEXT_LINE line = {};
     for (const char *p = command_tail; *p != 0;) {
         while (*p == ' ' || *p == '\t') {
             p++;
@@ -224,7 +203,7 @@ extern "C" int32_t dos_main(const char *command_tail) {
     }
     int32_t handle = dos_create(kResultName);
     if (handle < 0) {
-        line = Line{};
+        line = TEXT_LINE{};
         Add(line, "RASTEST: cannot create ", kResultName, " (DOS error ", -handle, ")");
         return Fail(line);
     }
@@ -239,7 +218,7 @@ extern "C" int32_t dos_main(const char *command_tail) {
     RAS_shutdown_driver();
     const bool closed = dos_close(handle) == 0;
 
-    line = Line{};
+    line = TEXT_LINE{};
     Add(line, "RASTEST ", module, ": ");
     switch (report.status) {
     case SEQUENCE_OK:

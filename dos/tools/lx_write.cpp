@@ -20,6 +20,16 @@ void Append32(std::vector<uint8_t> &out, uint32_t v) {
     PutLE32(out.data() + out.size() - 4, v);
 }
 
+// One internal 32-bit offset fix-up record of a page: source type 07h,
+// target flags 10h (32-bit target offset), the field's offset in the page
+// (negative for a field that starts in the page before), object 1, target.
+void AppendRecord(std::vector<uint8_t> &records, int32_t source_in_page, uint32_t target) {
+    records.insert(records.end(), {0x07, 0x10});
+    Append16(records, uint32_t(source_in_page) & 0xFFFF);
+    records.push_back(1);
+    Append32(records, target);
+}
+
 // Header fields by offset.
 enum : uint32_t {
     kFormatLevel = 0x04,
@@ -93,17 +103,11 @@ bool lx_write(const LX_IMAGE &image, std::vector<uint8_t> &file, std::string &er
                 if (fixups[i].source + 4 <= start) {
                     break;
                 }
-                records.insert(records.end(), {0x07, 0x10});
-                Append16(records, uint32_t(int32_t(fixups[i].source - start)) & 0xFFFF);
-                records.push_back(1);
-                Append32(records, fixups[i].target);
+                AppendRecord(records, int32_t(fixups[i].source - start), fixups[i].target);
             }
         }
         for (; next < fixups.size() && fixups[next].source < start + kLxPageSize; next++) {
-            records.insert(records.end(), {0x07, 0x10});
-            Append16(records, fixups[next].source - start);
-            records.push_back(1);
-            Append32(records, fixups[next].target);
+            AppendRecord(records, int32_t(fixups[next].source - start), fixups[next].target);
         }
     }
     page_starts.push_back(uint32_t(records.size()));

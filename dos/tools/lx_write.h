@@ -2,7 +2,7 @@
 // module file, the form in which the kit's DOS programs load driver and
 // probe modules.
 //
-// The file holds one object (readable, writable, executable, 32-bit) whose
+// The file holds one object (flagged readable, executable, 32-bit) whose
 // pages are the image's loaded bytes; the rest of the object up to its
 // virtual size (the bss) is zero-filled by the loader. Every fix-up is an
 // internal 32-bit offset fix-up: "put the object's load address plus

@@ -17,9 +17,11 @@
 #include "lx_write.h"
 
 #include "byte_order.h"
-#include "ras_driver.h"
+#include "module_image.h"
 #include "whole_file.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -28,11 +30,13 @@
 namespace {
 
 constexpr uint32_t kImageBase = 0x10000;
-// Slots are 32-bit on the DOS target: 13 of them in a driver's table.
-constexpr uint32_t kSlotTableBytes = RAS_DRIVER_SLOTS * 4;
+// Slots are 32-bit on the DOS target.
+constexpr size_t kSlotBytes = 4;
 
 constexpr uint32_t kSectionAlloc = 0x2;
 enum : uint32_t {
+    kSectionSymbols = 2,
+    kSectionStrings = 3,
     kSectionNobits = 8,
     kSectionRel = 9,
     kSectionRela = 4,
@@ -80,7 +84,6 @@ std::string ReadSections(ELF_FILE &elf) {
     for (uint32_t i = 0; i < count; i++) {
         const uint8_t *p = &b[table + i * entry_size];
         SECTION s;
-        const uint32_t name = GetLE32(p);
         s.type = GetLE32(p + 4);
         s.flags = GetLE32(p + 8);
         s.address = GetLE32(p + 12);
@@ -89,13 +92,15 @@ std::string ReadSections(ELF_FILE &elf) {
         s.link = GetLE32(p + 24);
         s.info = GetLE32(p + 28);
         s.entry_size = GetLE32(p + 36);
-        s.name = std::to_string(name); // replaced below
         elf.sections.push_back(s);
         if (s.type != kSectionNobits && s.type != 0 && !InFile(b, s.offset, s.size)) {
             return "a section lies outside the file";
         }
     }
     const SECTION &strings = elf.sections[names];
+    if (strings.type != kSectionStrings) {
+        return "its section name table is not a string table";
+    }
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t name = GetLE32(&b[table + i * entry_size]);
         std::string &out = elf.sections[i].name;
@@ -155,6 +160,9 @@ std::string BuildImage(const ELF_FILE &elf, LX_IMAGE &image) {
             return "relocation section " + rel.name + " is broken";
         }
         const SECTION &symbols = elf.sections[rel.link];
+        if (symbols.type != kSectionSymbols) {
+            return "relocation section " + rel.name + " names no symbol table";
+        }
         for (uint32_t k = 0; k + 8 <= rel.size; k += 8) {
             const uint32_t where = GetLE32(&b[rel.offset + k]);
             const uint32_t info = GetLE32(&b[rel.offset + k + 4]);
@@ -198,30 +206,18 @@ std::string BuildImage(const ELF_FILE &elf, LX_IMAGE &image) {
     return {};
 }
 
-// The head every module image starts with.
+// The head every module image starts with; a module whose slot table is
+// not first was most likely linked without module_image first.
 std::string CheckHead(const LX_IMAGE &image) {
-    const std::vector<uint8_t> &b = image.bytes;
-    const uint32_t tag = RAS_MODULE_TAG_OFFSET;
-    if (b.size() < tag + RAS_MODULE_TAG_SIZE + 1) {
-        return "the image is too small to hold a version tag and a text record";
+    const char *fault = ModuleHeadCheck(image.bytes.data(), image.bytes.size(), kSlotBytes);
+    if (fault == nullptr) {
+        return {};
     }
-    if (GetLE32(b.data()) == 0) {
-        return "slot 0 of the image is empty (is module_image first in the image?)";
+    std::string reason = fault;
+    if (reason.rfind("slot 0", 0) == 0) {
+        reason += " (is module_image first in the image?)";
     }
-    for (uint32_t i = kSlotTableBytes; i < tag; i++) {
-        if (b[i] != 0) {
-            return "the image has data between its slot table and its version tag";
-        }
-    }
-    if (std::memcmp(&b[tag], RAS_MODULE_VERSION_TAG, RAS_MODULE_TAG_SIZE) != 0) {
-        return "the image has no version tag 00.1";
-    }
-    for (uint32_t i = tag + RAS_MODULE_TAG_SIZE; i < b.size(); i++) {
-        if (b[i] == RAS_MODULE_TEXT_END) {
-            return {};
-        }
-    }
-    return "the image's text record has no end mark";
+    return reason;
 }
 
 // The file's name without folders and extension, as the resident name.

@@ -25,7 +25,6 @@ namespace {
 
 struct Output {
     FILE *file;
-    const char *path;
     std::vector<uint8_t> display;
     std::vector<uint8_t> palette;
 };
@@ -95,7 +94,7 @@ int Run(const std::string &dir, const char *name, const char *profile, const cha
 
     const RAS_DRIVER_INFO *info = RAS_describe_driver();
     const int32_t w = info->width, h = info->height;
-    Output out{std::fopen(out_path, "wb"), out_path, {}, std::vector<uint8_t>(768)};
+    Output out{std::fopen(out_path, "wb"), {}, std::vector<uint8_t>(768)};
     if (out.file == nullptr) {
         std::fprintf(stderr, "rastest_sim: cannot create %s\n", out_path);
         RAS_shutdown_driver();
