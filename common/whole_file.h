@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <sys/stat.h>
+
 enum class WHOLE_FILE { OK, CANNOT_OPEN, TOO_LONG, CANNOT_READ };
 
 // Reads the file name into data, which is allocated to exactly its length
@@ -20,6 +22,13 @@ inline WHOLE_FILE ReadWholeFile(const char *name, size_t limit, std::vector<uint
     if (!f) {
         err = errno;
         return WHOLE_FILE::CANNOT_OPEN;
+    }
+    // A regular file's length is known before it is read: one that is too
+    // long is refused without holding any of it.
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) >= limit) {
+        std::fclose(f);
+        return WHOLE_FILE::TOO_LONG;
     }
     std::vector<uint8_t> read;
     uint8_t chunk[65536];

@@ -430,7 +430,11 @@ int32_t RAS_shape_transform(const RAS_PANE *pane, const uint8_t *table, int32_t 
 
 // Copies count bytes of source to pane row y from the pane's left edge,
 // clipped to the clip rectangle. Result: the window address where the copy
-// starts, or a negative value when nothing is copied.
+// starts, or a negative value when nothing is copied (the distance by which
+// the row or the bytes miss, held at INTPTR_MIN where it does not fit).
+// The sign tells the two apart only where window addresses lie below 2 GB,
+// as they always do under the kit's DOS host: a 32-bit program whose memory
+// lies above 2 GB gets addresses that are negative as signed values too.
 intptr_t RAS_line_to_pane(const RAS_PANE *pane, int32_t y, const uint8_t *source, int32_t count);
 
 // A PCX picture of one 8-bit plane with the 256-colour palette appended,

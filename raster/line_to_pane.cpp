@@ -2,7 +2,24 @@
 #include "clip.h"
 #include "raster.h"
 
+#include <cstdint>
 #include <cstring>
+
+namespace {
+
+// A negative distance as the result: where pointers are 32 bits wide it may
+// not fit, and is then held at the most negative value rather than cut to
+// its low bits, which could turn it positive.
+intptr_t Refusal(int64_t distance) {
+    if constexpr (sizeof(intptr_t) < sizeof(int64_t)) {
+        if (distance < int64_t(INTPTR_MIN)) {
+            return INTPTR_MIN;
+        }
+    }
+    return intptr_t(distance);
+}
+
+} // namespace
 
 intptr_t RAS_line_to_pane(const RAS_PANE *pane, int32_t y, const uint8_t *source, int32_t count) {
     RAS_CLIP clip;
@@ -19,23 +36,23 @@ intptr_t RAS_line_to_pane(const RAS_PANE *pane, int32_t y, const uint8_t *source
     if (e < 0) {
         n += e;
         if (n <= 0) {
-            return intptr_t(e);
+            return Refusal(e);
         }
     }
     int64_t d = x - clip.left; // pixels that fall left of it
     if (d < 0) {
         n += d;
         if (n <= 0) {
-            return intptr_t(d);
+            return Refusal(d);
         }
         source += -d;
         x = clip.left;
     }
     if (wy > clip.bottom) {
-        return intptr_t(clip.bottom - wy);
+        return Refusal(clip.bottom - wy);
     }
     if (wy < clip.top) {
-        return intptr_t(wy - clip.top);
+        return Refusal(wy - clip.top);
     }
     uint8_t *dest = WindowAt(pane->window, int32_t(x), int32_t(wy));
     std::memcpy(dest, source, size_t(n));

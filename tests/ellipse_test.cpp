@@ -3,6 +3,7 @@
 // points, clipping against a reference computed in 128-bit arithmetic
 // (centres far outside the window, panes reaching beyond it, radii up to the
 // largest taken), and the results.
+#include "int128.h"
 #include "raster.h"
 #include "test_support.h"
 
@@ -15,7 +16,7 @@
 
 namespace {
 
-using Wide = __int128;
+using Wide = Int128;
 
 // The quarter outline written out step by step in 128-bit arithmetic, so
 // that no width limit of the library's own arithmetic can hide in it.

@@ -2,6 +2,7 @@
 // clipping keeps exactly the pixels of the whole line inside the clip
 // rectangle, that the three modes touch the same pixels, and that endpoints
 // anywhere in the 32-bit range draw without overflowing.
+#include "int128.h"
 #include "raster.h"
 #include "test_support.h"
 
@@ -66,11 +67,10 @@ Points IdealLine(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t left, i
         n0 = uint64_t(std::max<int64_t>(a, 0));
         n1 = uint64_t(std::min<int64_t>(b, int64_t(major)));
     }
-    const uint64_t s = major == 0 ? 0 : uint64_t(((unsigned __int128)minor << 32) / major);
+    const uint64_t s = major == 0 ? 0 : uint64_t((Int128(minor) << 32) / major);
     Points out;
     for (uint64_t n = n0; n <= n1; n++) {
-        const uint64_t m =
-            minor == major ? n : uint64_t(((unsigned __int128)n * s + (1u << 31)) >> 32);
+        const uint64_t m = minor == major ? n : uint64_t((Int128(n) * s + (1u << 31)) >> 32);
         const int64_t x = ax + sx * int64_t(x_major ? n : m);
         const int64_t y = ay + sy * int64_t(x_major ? m : n);
         if (x >= left && x <= right && y >= top && y <= bottom) {

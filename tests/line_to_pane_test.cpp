@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <utility>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -94,19 +100,64 @@ TEST(LineToPane, WindowWithoutPixels) {
 
 TEST(LineToPane, FarCornersDoNotOverflow) {
     // Pane corners and rows at the ends of the 32-bit range: the cuts are
-    // computed without wrapping around, so nothing is written.
+    // computed without wrapping around, so nothing is written and the
+    // result is negative at every word size. A distance that fits the
+    // result is returned as it is; one beyond it (only where pointers are 32
+    // bits wide) is held at INTPTR_MIN.
     TestWindow win(kWidth, kHeight, kBlank);
     const Bytes source = Source(8);
-    const RAS_PANE far_left = win.Pane(INT32_MIN, 0, INT32_MAX, 3);
-    EXPECT_LT(RAS_line_to_pane(&far_left, 0, source.data(), 8), 0);
-    const RAS_PANE pane = win.Pane(0, -5, 7, 3);
-    EXPECT_LT(RAS_line_to_pane(&pane, INT32_MIN, source.data(), 8), 0);
-    EXPECT_LT(RAS_line_to_pane(&pane, INT32_MAX, source.data(), 8), 0);
-    // Row INT32_MIN of a pane starting at row INT32_MIN lies 2^32 rows above
-    // the window, not on row 0.
-    const RAS_PANE far_up = win.Pane(0, INT32_MIN, 7, 3);
-    EXPECT_LT(RAS_line_to_pane(&far_up, INT32_MIN, source.data(), 8), 0);
+    const auto distance = [](int64_t d) {
+        return d < int64_t(INTPTR_MIN) ? INTPTR_MIN : intptr_t(d);
+    };
+    const struct {
+        const char *name;
+        int32_t x0, y0, y;
+        int64_t result;
+    } cases[] = {
+        {"far left", INT32_MIN, 0, 0, INT32_MIN},
+        {"row INT32_MIN", 0, -5, INT32_MIN, int64_t(INT32_MIN) - 5},
+        {"row INT32_MAX", 0, -5, INT32_MAX, 3 - (int64_t(INT32_MAX) - 5)},
+        {"row INT32_MIN of a pane at row INT32_MIN", 0, INT32_MIN, INT32_MIN,
+         2 * int64_t(INT32_MIN)},
+        {"row INT32_MIN + 5 of a pane at row -5", 0, -5, INT32_MIN + 5, INT32_MIN},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const RAS_PANE pane = win.Pane(c.x0, c.y0, INT32_MAX, 3);
+        const intptr_t r = RAS_line_to_pane(&pane, c.y, source.data(), 8);
+        EXPECT_LT(r, 0);
+        EXPECT_EQ(r, distance(c.result));
+    }
     EXPECT_EQ(win.Snapshot(), Bytes(kWidth * kHeight, kBlank));
 }
+
+#if INTPTR_MAX == INT32_MAX
+TEST(LineToPane, WindowAbove2GB) {
+    // A 32-bit process whose window lies above 2 GB: a copy returns its
+    // address, negative as a signed value, so that the sign alone no longer
+    // tells a copy from a refusal; the refusals themselves stay negative.
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    void *hint = reinterpret_cast<void *>(uintptr_t(0xC0000000u));
+    void *block = mmap(hint, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(block, MAP_FAILED);
+    if (uintptr_t(block) < 0x80000000u) {
+        munmap(block, page);
+        GTEST_SKIP() << "the host placed the block below 2 GB in spite of the hint";
+    }
+    uint8_t *pixels = static_cast<uint8_t *>(block);
+    std::fill(pixels, pixels + kWidth * kHeight, kBlank);
+    RAS_WINDOW window{pixels, kWidth - 1, kHeight - 1, nullptr, nullptr};
+    const RAS_PANE pane{&window, 0, -5, kWidth - 1, kHeight - 1};
+    const Bytes source = Source(kWidth);
+
+    const intptr_t copied = RAS_line_to_pane(&pane, 6, source.data(), kWidth);
+    EXPECT_LT(copied, 0);
+    EXPECT_EQ(copied, intptr_t(pixels + kWidth));
+    EXPECT_TRUE(std::equal(source.begin(), source.end(), pixels + kWidth));
+    EXPECT_EQ(RAS_line_to_pane(&pane, INT32_MIN, source.data(), kWidth), INTPTR_MIN);
+    EXPECT_EQ(RAS_line_to_pane(&pane, 9, source.data(), kWidth), -1);
+    munmap(block, page);
+}
+#endif
 
 } // namespace

@@ -1,6 +1,7 @@
 // Tests of the fixed-point trigonometry: the cosine table against a
 // long-double reference at every tenth of a degree, angle normalisation, the
 // rounded multiply and the point transform, exact for any coordinates.
+#include "int128.h"
 #include "raster.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +95,7 @@ TEST(CosSin, QuarterTurnsAndAnglesOutsideOneTurn) {
 }
 
 // Exact integers for the references (128 bits hold every intermediate).
-using Wide = __int128;
+using Wide = Int128;
 
 // n / 65536 rounded down.
 Wide FloorDiv65536(Wide n) {

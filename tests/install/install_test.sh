@@ -6,8 +6,11 @@
 # the README's example program.
 #
 #   install_test.sh BUILD_DIR SOURCE_DIR C_COMPILER CXX_COMPILER GENERATOR MAKE_PROGRAM PKG_CONFIG
+#                   [WORD_SIZE_FLAG]
+# WORD_SIZE_FLAG (-m32 for a 32-bit kit) goes into every compile and link
+# of the outside programs, so that they are built at the kit's word size.
 set -euo pipefail
-build=$1 source=$2 cc=$3 cxx=$4 generator=$5 make_program=$6 pkg_config=$7
+build=$1 source=$2 cc=$3 cxx=$4 generator=$5 make_program=$6 pkg_config=$7 word=${8:-}
 examples=$source/examples/outside
 work=$(mktemp -d "${TMPDIR:-/tmp}/quadrel-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -19,7 +22,8 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work
 echo "== through the CMake package"
 cmake -S "$examples" -B "$work/cmake" -G "$generator" \
     -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_MAKE_PROGRAM="$make_program" \
-    -DCMAKE_C_FLAGS=-Werror -DCMAKE_CXX_FLAGS=-Werror \
+    -DCMAKE_C_FLAGS="-Werror $word" -DCMAKE_CXX_FLAGS="-Werror $word" \
+    -DCMAKE_EXE_LINKER_FLAGS="$word" \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
 cmake --build "$work/cmake"
 "$work/cmake/shape_demo"
@@ -31,7 +35,7 @@ cflags=$("$pkg_config" --cflags quadrel-raster)
 libs=$("$pkg_config" --libs quadrel-raster)
 libdir=$("$pkg_config" --variable=libdir quadrel-raster)
 moduledir=$("$pkg_config" --variable=moduledir quadrel-raster)
-warn=(-Wall -Wextra -Werror)
+warn=(-Wall -Wextra -Werror $word)
 # shellcheck disable=SC2086 # the flags are a list of words
 "$cc" -std=c11 "${warn[@]}" $cflags -DQUADREL_MODULE_DIR="\"$moduledir\"" \
     "$examples/shape_demo.c" -o "$work/shape_demo_pc" $libs -Wl,-rpath,"$libdir"
