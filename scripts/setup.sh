@@ -35,4 +35,51 @@ BENCH_PACKAGES=(libbenchmark-dev liballegro4-dev libsdl2-dev pkg-config netpbm h
 # nasm for the start-up stub and DOSBox to run the programs.
 DOS_PACKAGES=(clang lld llvm libclang-rt-dev lib32stdc++-12-dev nasm dosbox)
 
+# The 32-bit builds (i386 code, the word size of the kit on DOS): GCC's
+# 32-bit support, which Clang uses too, and the i386 builds of the libraries
+# that the kit and its suite link, through Debian's multiarch.
+I386_PACKAGES=(g++-multilib libpng-dev:i386 zlib1g-dev:i386 libgtest-dev:i386 libgif-dev:i386
+    libsdl2-dev:i386)
+# The 32-bit benchmarks. Allegro 4 is not among them: its i386 development
+# package cannot be installed beside the amd64 one (installing it removes
+# liballegro4-dev), so the 32-bit benchmarks run without the Allegro rows.
+I386_BENCH_PACKAGES=(libbenchmark-dev:i386 libavcodec-dev:i386 libavformat-dev:i386
+    libavutil-dev:i386)
+
+# Like need_packages, for packages of another architecture: the architecture
+# is added to dpkg when missing, and a package whose installation would
+# remove one that is installed is not installed (it is named on standard
+# error, with what it would remove).
+need_foreign_packages() {
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    local p arch
+    for p in "$@"; do
+        arch=${p##*:}
+        [ "$arch" = "$p" ] && continue
+        if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+            echo "Adding the $arch architecture"
+            $sudo dpkg --add-architecture "$arch"
+        fi
+    done
+    local missing=()
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    $sudo apt-get update -qq
+    local safe=() removed
+    for p in "${missing[@]}"; do
+        removed=$(apt-get install -s -qq --no-install-recommends "$p" 2>/dev/null | sed -n 's/^Remv \([^ ]*\).*/\1/p' | tr '\n' ' ')
+        if [ -n "$removed" ]; then
+            echo "Not installing $p: it would remove ${removed% }" >&2
+        else
+            safe+=("$p")
+        fi
+    done
+    [ ${#safe[@]} -eq 0 ] && return 0
+    echo "Installing: ${safe[*]}"
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${safe[@]}" >/dev/null
+}
+
 JOBS=$(nproc 2>/dev/null || echo 2)
