@@ -20,6 +20,10 @@ bool Start() {
     return true;
 }
 
+const char *StartError() {
+    return "Allegro did not start";
+}
+
 Bitmap *MakeBitmap(const uint8_t *pixels, int32_t w, int32_t h) {
     BITMAP *bmp = create_bitmap_ex(8, w, h);
     if (!bmp) {

@@ -11,6 +11,10 @@ namespace allegro_peer {
 // False when it cannot be started.
 bool Start();
 
+// Why Start (or StartFli) returned false, for the rows that cannot run:
+// that Allegro did not start, or that the build has no Allegro.
+const char *StartError();
+
 // An 8-bit Allegro bitmap holding a copy of w x h pixels (rows of w bytes).
 struct Bitmap;
 Bitmap *MakeBitmap(const uint8_t *pixels, int32_t w, int32_t h);

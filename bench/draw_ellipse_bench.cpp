@@ -134,7 +134,7 @@ void RegisterE1000(const std::string &workload, const std::string &ras_name, Ras
     });
     Row(workload, allegro_name, ELLIPSE_COUNT, [allegro](EllipseCase &c) {
         if (!c.bitmap) {
-            return std::string("Allegro did not start");
+            return std::string(allegro_peer::StartError());
         }
         for (const Ellipse &e : c.ellipses) {
             allegro(c.bitmap, e.x, e.y, e.rx, e.ry, e.color);
@@ -156,7 +156,7 @@ const bool registered = [] {
     });
     Row(big, "allegro_ellipsefill", BIG_PIXELS, [](EllipseCase &c) {
         if (!c.bitmap) {
-            return std::string("Allegro did not start");
+            return std::string(allegro_peer::StartError());
         }
         allegro_peer::EllipseFill(c.bitmap, BIG_X, BIG_Y, BIG_RX, BIG_RY, 7);
         return std::string();

@@ -130,7 +130,7 @@ void RegisterLines(const std::string &workload, bool clipped, double pixels) {
     const auto allegro = [](AllegroLine draw) {
         return [draw](LineCase &c) {
             if (!c.bitmap) {
-                return std::string("Allegro did not start");
+                return std::string(allegro_peer::StartError());
             }
             for (size_t i = 0; i < c.lines.size(); i++) {
                 const Line &l = c.lines[i];

@@ -54,7 +54,7 @@ struct PaneCase {
             pattern = allegro_peer::MakeCheckerPattern();
         }
         if (!bitmap_a || !bitmap_b || !pattern) {
-            allegro_error = "Allegro did not start";
+            allegro_error = allegro_peer::StartError();
         } else if ((allegro_peer::RowAddress(bitmap_b, 0) - allegro_peer::RowAddress(bitmap_a, 0)) %
                        4096 !=
                    2048) {

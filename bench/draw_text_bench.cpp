@@ -102,7 +102,7 @@ std::string RasRows(TextCase &c, const uint8_t *table) {
 
 std::string AllegroRows(TextCase &c, int32_t bg) {
     if (!c.bitmap || !c.allegro_font) {
-        return "Allegro did not start";
+        return allegro_peer::StartError();
     }
     for (int32_t row = 0; row < TEXT_ROWS; row++) {
         allegro_peer::TextOut(c.bitmap, c.allegro_font, WL_TEXT80, 0, 8 * row, 254, bg);

@@ -105,7 +105,7 @@ void RegisterWorkload(const std::string &workload, int32_t angle) {
     }
     Row(workload, "allegro_pivot_scaled_sprite", [angle](TransformCase &c) {
         if (!c.target || !c.allegro_sprite) {
-            return std::string("Allegro did not start");
+            return std::string(allegro_peer::StartError());
         }
         for (const Position &p : c.positions) {
             allegro_peer::PivotScaledSprite(c.target, c.allegro_sprite, p.x, p.y, HOT, HOT, angle,

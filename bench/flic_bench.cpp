@@ -13,6 +13,7 @@
 // FLIC_frame_draw, by libavcodec (pal8) and by Allegro is checked against the
 // picture it was made from. One op decodes the first 100 frames from the start.
 #include "allegro_fli.h"
+#include "allegro_peer.h"
 #include "bench_support.h"
 #include "flic_writer.h"
 #include "raster.h"
@@ -346,8 +347,8 @@ int main(int argc, char **argv) {
     const bool al_fli = allegro && allegro_peer::PlayFli(g_fli.data(), kFrames, all_pictures.data(),
                                                          kWidth, kHeight) == kFrames;
     if (!al_flc || !al_fli) {
-        std::fprintf(stderr, "ras_flic_bench: Allegro's player %s; its rows are left out\n",
-                     allegro ? "decoded wrongly" : "did not start");
+        std::fprintf(stderr, "ras_flic_bench: %s; its rows are left out\n",
+                     allegro ? "Allegro's player decoded wrongly" : allegro_peer::StartError());
     }
     std::printf("anim.flc: %zu bytes, %zu packets; anim.fli: %zu bytes, %zu packets\n",
                 g_flc.size(), av_flc.packet_count(), g_fli.size(), av_fli.packet_count());

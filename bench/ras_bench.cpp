@@ -211,7 +211,7 @@ void RegisterScan(const std::string &workload, int32_t w, int32_t h, std::functi
     }
     Row(workload, "allegro_get_rle_sprite", px, "src px", [=](benchmark::State &s) {
         ScanCase &c = get();
-        if (Skip(s, c.bitmap ? "" : "Allegro is not available")) {
+        if (Skip(s, c.bitmap ? "" : allegro_peer::StartError())) {
             return;
         }
         for (auto _ : s) {
@@ -352,7 +352,7 @@ struct DrawCase {
             }
             Check("ras_shape_translate_draw", windows->a(), expected);
             if (!g_allegro) {
-                failed["allegro_draw_lit_rle_sprite"] = "Allegro is not available";
+                failed["allegro_draw_lit_rle_sprite"] = allegro_peer::StartError();
                 return;
             }
             al_sprite = allegro_peer::MakeBitmap(sprite.data(), kSprite, kSprite);
@@ -407,7 +407,7 @@ struct DrawCase {
 
         if (!g_allegro) {
             failed["allegro_draw_rle_sprite"] = failed["allegro_draw_sprite_masked"] =
-                "Allegro is not available";
+                allegro_peer::StartError();
         } else {
             al_sprite = allegro_peer::MakeBitmap(sprite.data(), kSprite, kSprite);
             al_target = allegro_peer::MakeBitmap(background.data(), DRAW_WINDOW_W, DRAW_WINDOW_H);
@@ -782,7 +782,7 @@ void RegisterFades() {
     });
     Row(fade, "allegro_fade_interpolate", colour_steps, "colour step", [=](benchmark::State &s) {
         FadeCase &c = get();
-        if (Skip(s, c.allegro ? c.error : "Allegro is not available")) {
+        if (Skip(s, c.allegro ? c.error : allegro_peer::StartError())) {
             return;
         }
         for (auto _ : s) {
