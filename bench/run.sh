@@ -15,22 +15,51 @@
 #   3. hyperfine on the CELCUT jobs (process level), when hyperfine exists;
 #   4. GNU time's peak resident set of the 4,096-shape job, as a cross-check.
 #
+# With RAS_BENCH_I386=1 all of it runs as 32-bit x86 code built with the DOS
+# build's code generation (cmake/i386-linux.cmake, -march=i486: no SSE, MMX
+# or CMOV), in build-bench-i386, so that the code DOS runs is timed beside
+# the 64-bit figures. That build has no Allegro (its i386 package cannot be
+# installed beside the amd64 one): the Allegro rows report that it is not in
+# the build. Before anything runs, dos/tools/check_i486.sh confirms that the
+# library, the driver modules and the benchmark programs hold no instruction
+# that a 486 lacks.
+#
 # usage: bench/run.sh [REPS]        (default 10)
-# environment: RAS_BENCH_BUILD (build directory, default build-bench),
+# environment: RAS_BENCH_I386 (1: the 32-bit build described above),
+#              RAS_BENCH_BUILD (build directory, default build-bench, or
+#              build-bench-i386 with RAS_BENCH_I386=1),
 #              RAS_BENCH_CPU (core to pin to, default the last one),
 #              RAS_BENCH_FILTER (benchmark filter regex, default all rows).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${RAS_BENCH_BUILD:-$root/build-bench}
+i386=${RAS_BENCH_I386:-0}
+if [ "$i386" = 1 ]; then
+    build=${RAS_BENCH_BUILD:-$root/build-bench-i386}
+else
+    build=${RAS_BENCH_BUILD:-$root/build-bench}
+fi
 reps=${1:-10}
 cpu=${RAS_BENCH_CPU:-$(($(nproc) - 1))}
 
 source "$root/scripts/setup.sh"
 need_packages "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
+config=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DRAS_BENCH=ON -DRAS_TESTS=OFF)
+if [ "$i386" = 1 ]; then
+    # llvm for the objdump that check_i486.sh reads the code with.
+    need_packages llvm
+    need_foreign_packages "${I386_PACKAGES[@]}" "${I386_BENCH_PACKAGES[@]}"
+    config+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/i386-linux.cmake" -DRAS_I386_MARCH=i486)
+fi
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAS_BENCH=ON -DRAS_TESTS=OFF >/dev/null
-ninja -C "$build" ras_bench ras_draw_bench ras_gif_bench ras_ilbm_bench ras_flic_bench ras_driver_bench
+programs=(ras_bench ras_draw_bench ras_gif_bench ras_ilbm_bench ras_flic_bench ras_driver_bench)
+cmake -S "$root" -B "$build" "${config[@]}" >/dev/null
+ninja -C "$build" "${programs[@]}"
+if [ "$i386" = 1 ]; then
+    sh "$root/dos/tools/check_i486.sh" "$build/raster/libraster.a" "$build"/modules/*.DLL \
+        "${programs[@]/#/$build/bench/}"
+    echo "No SSE, MMX or CMOV in the library, the driver modules or the benchmark programs"
+fi
 
 pin=()
 if command -v taskset >/dev/null && taskset -c "$cpu" true 2>/dev/null; then
@@ -40,6 +69,11 @@ else
     echo "Not pinned (taskset unavailable or core $cpu refused)"
 fi
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
+if [ "$i386" = 1 ]; then
+    echo "Code: 32-bit x86, -march=i486"
+else
+    echo "Code: 64-bit x86"
+fi
 
 data=$build/bench/data
 celcut=$build/tool/CELCUT
