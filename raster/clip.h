@@ -8,6 +8,7 @@
 #include "raster.h"
 
 #include <algorithm>
+#include <cstddef>
 
 // Inclusive window coordinates of the part of a pane inside its window.
 struct RAS_CLIP {
@@ -31,6 +32,15 @@ inline int32_t PaneClip(const RAS_PANE *pane, RAS_CLIP *clip) {
         return RAS_EMPTY_CLIP;
     }
     return 0;
+}
+
+// Bytes from one row of a window with pixels to the next, for the offsets
+// that are computed unsigned and pointer-wide so that they wrap around
+// instead of overflowing: those of rows that lie outside the window and the
+// steps that lead past it, which need not fit a signed value where pointers
+// are 32 bits wide.
+inline size_t WindowStride(const RAS_WINDOW *w) {
+    return size_t(w->x_max) + 1;
 }
 
 // Address of window point (x, y); x and y must lie inside the window.

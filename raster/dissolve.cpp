@@ -24,9 +24,12 @@ constexpr uint32_t kTaps[33] = {
 
 // Window offsets of pane column 0 of each common row, for the source and the
 // target. Rows of a pane that lie outside its window give offsets that are
-// never used to reach memory.
-intptr_t source_rows[RAS_FADE_MAX_ROWS];
-intptr_t target_rows[RAS_FADE_MAX_ROWS];
+// never used to reach memory; they may lie thousands of rows away, further
+// than a signed offset reaches where pointers are 32 bits wide, so the
+// offsets are unsigned and wrap around. The offset of a position that is
+// copied, inside the window, comes out exact.
+size_t source_rows[RAS_FADE_MAX_ROWS];
+size_t target_rows[RAS_FADE_MAX_ROWS];
 
 // For the path where every common position is copied: how many states it
 // steps through before it copies what it kept, the validity limit of each
@@ -51,10 +54,10 @@ inline uint32_t Step(uint32_t s, uint32_t mask) {
     return (s & 1) ? shifted ^ mask : shifted;
 }
 
-void BuildRows(const RAS_PANE *pane, int64_t h, intptr_t *rows) {
-    const intptr_t stride = intptr_t(pane->window->x_max) + 1;
+void BuildRows(const RAS_PANE *pane, int64_t h, size_t *rows) {
+    const size_t stride = WindowStride(pane->window);
     for (int64_t r = 0; r < h; r++) {
-        rows[r] = (intptr_t(pane->y0) + intptr_t(r)) * stride + pane->x0;
+        rows[r] = size_t(pane->y0 + r) * stride + size_t(pane->x0);
     }
 }
 
@@ -146,7 +149,7 @@ int32_t FadeClipped(const Dissolve &d, int64_t count, uint32_t *state, Span cx, 
             count--;
             const bool copied = x >= cx.first && x <= cx.last && y >= cy.first && y <= cy.last;
             if (copied) {
-                d.dst[target_rows[y] + intptr_t(x)] = d.src[source_rows[y] + intptr_t(x)];
+                d.dst[target_rows[y] + size_t(x)] = d.src[source_rows[y] + size_t(x)];
             }
             if (complete || (count < 0 && copied)) {
                 *state = s;

@@ -143,24 +143,27 @@ int32_t ClipLine(const RAS_CLIP &clip, int64_t ax, int64_t ay, int64_t bx, int64
 // The cursors: where the current pixel is, what happens to it, and how the
 // position moves by one major step, plus one minor step when carry is set.
 // Positions are kept as offsets, not pointers, so that the step after the
-// last pixel may land anywhere.
+// last pixel may land anywhere, also beyond what a signed offset reaches
+// where pointers are 32 bits wide: the offsets are unsigned and wrap around,
+// a step up or left being the two's complement of its size. Every offset at
+// which a pixel is put lies inside the window.
 
 struct SolidCursor {
     uint8_t *buffer;
-    intptr_t at;
-    intptr_t major, minor;
+    size_t at;
+    size_t major, minor;
     uint8_t color;
     void Put() { buffer[at] = color; }
-    void Step(bool carry) { at += major + (minor & -intptr_t(carry)); }
+    void Step(bool carry) { at += major + (minor & -size_t(carry)); }
 };
 
 struct XlatCursor {
     uint8_t *buffer;
-    intptr_t at;
-    intptr_t major, minor;
+    size_t at;
+    size_t major, minor;
     const uint8_t *table;
     void Put() { buffer[at] = table[buffer[at]]; }
-    void Step(bool carry) { at += major + (minor & -intptr_t(carry)); }
+    void Step(bool carry) { at += major + (minor & -size_t(carry)); }
 };
 
 // Pane-relative coordinates, kept unsigned so that the step after the last
@@ -239,12 +242,11 @@ int32_t RAS_line_draw(const RAS_PANE *pane, int32_t x0, int32_t y0, int32_t x1, 
     }
 
     const RAS_WINDOW *w = pane->window;
-    const intptr_t stride = intptr_t(w->x_max) + 1;
-    const intptr_t dx = walk.step_x;
-    const intptr_t dy = walk.step_y * stride;
-    const intptr_t major = walk.x_major ? dx : dy;
-    const intptr_t minor = walk.x_major ? dy : dx;
-    const intptr_t at = intptr_t(walk.y) * stride + walk.x;
+    const size_t dx = size_t(walk.step_x);
+    const size_t dy = size_t(walk.step_y) * WindowStride(w);
+    const size_t major = walk.x_major ? dx : dy;
+    const size_t minor = walk.x_major ? dy : dx;
+    const size_t at = size_t(walk.y) * WindowStride(w) + size_t(walk.x);
     if (mode <= RAS_LINE_SOLID) {
         WalkAny(SolidCursor{w->buffer, at, major, minor, uint8_t(parameter)}, walk);
     } else if (mode == RAS_LINE_XLAT) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -201,6 +202,30 @@ TEST(Dissolve, CountRunningOutOnTheLastPosition) {
             EXPECT_EQ(state, 1u);
             EXPECT_EQ(dst.Snapshot(), Bytes(dst.size(), 0));
         }
+    }
+}
+
+TEST(Dissolve, PanesReachingThousandsOfRowsPastAWideWindow) {
+    // One row of 600,000 pixels under panes of 4096 rows that reach up or
+    // down from it: the panes' rows outside the window lie further away
+    // than a signed offset reaches where pointers are 32 bits wide. Only the
+    // window's own row is copied, and all of it.
+    constexpr int32_t kWide = 600000;
+    TestWindow source(kWide, 1), target(kWide, 1);
+    for (int32_t x = 0; x < kWide; x++) {
+        source.at(x, 0) = uint8_t(x * 7 + 1);
+    }
+    const int32_t x = kWide - 2;
+    for (const int32_t y0 : {1 - RAS_FADE_MAX_ROWS, 0}) {
+        SCOPED_TRACE(y0);
+        std::fill(target.pixels.get(), target.pixels.get() + target.size(), uint8_t(0xEE));
+        const RAS_PANE s = source.Pane(x - 1, y0, x, y0 + RAS_FADE_MAX_ROWS - 1);
+        const RAS_PANE t = target.Pane(x - 1, y0, x, y0 + RAS_FADE_MAX_ROWS - 1);
+        EXPECT_EQ(RAS_pixel_fade(&s, &t, INT32_MAX, 0), RAS_FADE_DONE);
+        Bytes want(size_t(kWide), 0xEE);
+        want[size_t(x - 1)] = source.at(x - 1, 0);
+        want[size_t(x)] = source.at(x, 0);
+        EXPECT_EQ(target.Snapshot(), want);
     }
 }
 

@@ -327,6 +327,29 @@ TEST(LineDraw, ClippedLineIsTheWholeLineInsideTheClipRectangle) {
     }
 }
 
+TEST(LineDraw, StepPastTheLastPixelOfAWindowOfOneAndAHalfGiB) {
+    // After its last pixel a line's position moves on by one more step. A
+    // vertical line through one row of 1.5 GiB ends with a step of that
+    // whole row, to an offset beyond what a signed offset holds where
+    // pointers are 32 bits wide; the pixel is drawn in either direction and
+    // either drawing mode, and nothing else.
+    HugeWindow win(int64_t(3) << 29, 1);
+    if (!win.ok) {
+        GTEST_SKIP() << "the host cannot map a window of 1.5 GiB";
+    }
+    const int32_t x = int32_t(win.width - 3);
+    const RAS_PANE whole = win.Pane(0, 0, int32_t(win.width - 1), 0);
+    EXPECT_EQ(RAS_line_draw(&whole, x, -4, x, 4, RAS_LINE_SOLID, 7), RAS_DRAWN_CLIPPED);
+    EXPECT_EQ(win.at(x, 0), 7);
+    uint8_t table[256] = {};
+    table[7] = 9;
+    EXPECT_EQ(RAS_line_draw(&whole, x, 4, x, -4, RAS_LINE_XLAT, intptr_t(table)),
+              RAS_DRAWN_CLIPPED);
+    EXPECT_EQ(win.at(x, 0), 9);
+    EXPECT_EQ(win.at(x - 1, 0), 0);
+    EXPECT_EQ(win.at(x + 1, 0), 0);
+}
+
 TEST(LineDraw, EndpointsAtThe32BitExtremes) {
     // 8 x 8 window. "far" is a pane whose corner lies so far up and left
     // that pane-relative INT32_MAX is window point 7: a line from INT32_MIN

@@ -14,6 +14,7 @@
 #include <png.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -170,6 +171,43 @@ TestWindow::TestWindow(int32_t w, int32_t h, uint8_t fill)
     : width(w), height(h),
       pixels(new uint8_t[size()]), window{pixels.get(), w - 1, h - 1, nullptr, nullptr} {
     std::memset(pixels.get(), fill, size());
+}
+
+HugeWindow::HugeWindow(int64_t w, int64_t h) : width(w), height(h) {
+    const uint64_t bytes = uint64_t(w) * uint64_t(h);
+    const uint64_t blocks = (bytes + kPeriod - 1) / kPeriod;
+    if (blocks > SIZE_MAX / kPeriod) {
+        return;
+    }
+    const int fd = memfd_create("rastest-huge-window", MFD_CLOEXEC);
+    if (fd < 0 || ftruncate(fd, off_t(kPeriod)) != 0) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        return;
+    }
+    reserved = size_t(blocks * kPeriod);
+    void *range =
+        mmap(nullptr, reserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (range == MAP_FAILED) {
+        close(fd);
+        reserved = 0;
+        return;
+    }
+    pixels = static_cast<uint8_t *>(range);
+    ok = true;
+    for (size_t at = 0; at < reserved && ok; at += kPeriod) {
+        ok = mmap(pixels + at, kPeriod, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, 0) ==
+             pixels + at;
+    }
+    close(fd);
+    window = RAS_WINDOW{pixels, int32_t(w - 1), int32_t(h - 1), nullptr, nullptr};
+}
+
+HugeWindow::~HugeWindow() {
+    if (pixels) {
+        munmap(pixels, reserved);
+    }
 }
 
 Bytes TestColours(int entries, uint8_t red_offset) {

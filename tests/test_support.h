@@ -89,6 +89,30 @@ struct TestWindow {
     }
 };
 
+// A window of width x height pixels, of up to gigabytes, that takes little
+// memory: its address range is reserved and covered again and again by one
+// shared block of kPeriod bytes, so byte i and byte i + kPeriod are the same
+// byte. Every byte starts as 0. ok is false when the host cannot map the
+// range (the test then skips).
+struct HugeWindow {
+    static constexpr size_t kPeriod = size_t(16) << 20;
+    int64_t width, height;
+    size_t reserved = 0;
+    uint8_t *pixels = nullptr;
+    RAS_WINDOW window{};
+    bool ok = false;
+
+    HugeWindow(int64_t width, int64_t height);
+    ~HugeWindow();
+    HugeWindow(const HugeWindow &) = delete;
+    HugeWindow &operator=(const HugeWindow &) = delete;
+
+    uint8_t &at(int32_t x, int32_t y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    RAS_PANE Pane(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        return RAS_PANE{&window, x0, y0, x1, y1};
+    }
+};
+
 // The clip rectangle of a pane: the pane cut to its window, in inclusive
 // window coordinates. Empty when right < left or bottom < top.
 struct Clip {
