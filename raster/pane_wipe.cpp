@@ -11,17 +11,19 @@ int32_t RAS_pane_wipe(const RAS_PANE *pane, int32_t color) {
         return r;
     }
     const RAS_WINDOW *w = pane->window;
+    // Taken as differences before the 1 is added: a clip rectangle of 2^31
+    // columns or rows has a size that no signed 32-bit value holds.
     const size_t width = size_t(clip.right - clip.left) + 1;
-    const size_t stride = size_t(w->x_max) + 1;
+    const size_t rows = size_t(clip.bottom - clip.top) + 1;
+    const size_t stride = WindowStride(w);
     uint8_t *row = WindowAt(w, clip.left, clip.top);
     if (width == stride) {
         // Whole rows: one fill for the lot.
-        std::memset(row, uint8_t(color), width * size_t(clip.bottom - clip.top + 1));
+        std::memset(row, uint8_t(color), width * rows);
         return 0;
     }
     // Offsets from the first row, so that no pointer is formed past the
     // last row.
-    const size_t rows = size_t(clip.bottom - clip.top) + 1;
     for (size_t i = 0; i < rows; i++) {
         std::memset(row + i * stride, uint8_t(color), width);
     }

@@ -464,27 +464,28 @@ int64_t ScanLineSize(const uint8_t *px, int32_t n, uint64_t tt, const uint8_t *r
 // is written unchecked only when its end byte and the rows below it hold 15
 // bytes, and when the window holds 15 bytes past its pixels. The last rows,
 // counted from the bottom until they give that room, are written against
-// the end of the shape, which their counted sizes give.
+// the end of the shape, which their counted sizes give. Rows are counted in
+// 64 bits, so that a box whose bottom row is INT32_MAX ends its loops.
 template <bool Write>
 int64_t ScanRows(OutPos<Write> out, const RAS_WINDOW *w, int32_t left, int32_t top, int32_t right,
                  int32_t bottom, uint8_t t) {
     const int32_t n = right - left + 1;
     const uint64_t tt = Broadcast(t);
     const OutPos<Write> begin = out;
-    const uint8_t *read_end = WindowAt(w, 0, w->y_max + 1);
+    const uint8_t *read_end = WindowAt(w, 0, w->y_max) + WindowStride(w);
     if constexpr (!Write) {
-        for (int32_t y = top; y <= bottom; y++) {
-            out += ScanLineSize(WindowAt(w, left, y), n, tt, read_end);
+        for (int64_t y = top; y <= bottom; y++) {
+            out += ScanLineSize(WindowAt(w, left, int32_t(y)), n, tt, read_end);
         }
     } else {
-        int32_t tail_top = bottom + 1;
+        int64_t tail_top = int64_t(bottom) + 1;
         int64_t tail = 0;
         while (tail < 14 && tail_top > top) {
             tail_top--;
-            tail += ScanLineSize(WindowAt(w, left, tail_top), n, tt, read_end);
+            tail += ScanLineSize(WindowAt(w, left, int32_t(tail_top)), n, tt, read_end);
         }
-        for (int32_t y = top; y < tail_top; y++) {
-            const uint8_t *row = WindowAt(w, left, y);
+        for (int64_t y = top; y < tail_top; y++) {
+            const uint8_t *row = WindowAt(w, left, int32_t(y));
             if (read_end - (row + n) < 16) {
                 out = ScanLine<true>(out, row, n, tt, read_end, UINTPTR_MAX);
             } else if (n <= 64) {
@@ -494,8 +495,8 @@ int64_t ScanRows(OutPos<Write> out, const RAS_WINDOW *w, int32_t left, int32_t t
             }
         }
         const uintptr_t out_limit = uintptr_t(out) + uintptr_t(tail);
-        for (int32_t y = tail_top; y <= bottom; y++) {
-            out = ScanLine<true>(out, WindowAt(w, left, y), n, tt, read_end, out_limit);
+        for (int64_t y = tail_top; y <= bottom; y++) {
+            out = ScanLine<true>(out, WindowAt(w, left, int32_t(y)), n, tt, read_end, out_limit);
         }
     }
     return out - begin;
@@ -516,9 +517,11 @@ int32_t RAS_shape_scan(const RAS_PANE *pane, int32_t transparent, int32_t hot_x,
     const int32_t span = clip.right - clip.left + 1;
 
     // The box of visible pixels: first and last visible pixel of each row.
+    // The row is counted in 64 bits, so that the loop ends at row INT32_MAX.
     int32_t box_left = INT32_MAX, box_top = INT32_MAX;
     int32_t box_right = -INT32_MAX, box_bottom = -INT32_MAX;
-    for (int32_t y = clip.top; y <= clip.bottom; y++) {
+    for (int64_t wy = clip.top; wy <= clip.bottom; wy++) {
+        const int32_t y = int32_t(wy);
         const uint8_t *row = WindowAt(w, clip.left, y);
         int32_t first = SpanEqual(row, span, tt);
         if (first == span) {

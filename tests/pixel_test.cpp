@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <numeric>
+#include <vector>
 
 namespace {
 
@@ -142,6 +143,43 @@ TEST(PaneWipe, FillsExactlyTheClipRectangle) {
 // Fills a window with rows of colours given top to bottom.
 void Fill(TestWindow &win, std::initializer_list<uint8_t> pixels) {
     std::copy(pixels.begin(), pixels.end(), win.pixels.get());
+}
+
+TEST(WindowOfTwoToThe31Rows, WipeColourScanAndShapeScan) {
+    // One column of 2^31 rows: the wipe of the whole window is 2^31 rows
+    // high, and the last row of the colour scan and of the shape encoder is
+    // INT32_MAX; neither may be taken as a signed 32-bit sum. The shape of
+    // the last three rows is that of the same rows in a small window.
+    if (sizeof(void *) < 8) {
+        GTEST_SKIP() << "a window of 2 GiB is larger than any object where pointers are 32 bits";
+    }
+    HugeWindow tall(1, int64_t(INT32_MAX) + 1);
+    if (!tall.ok) {
+        GTEST_SKIP() << "the host cannot map a window of 2 GiB";
+    }
+    const RAS_PANE whole = tall.Pane(0, 0, 0, INT32_MAX);
+    EXPECT_EQ(RAS_pane_wipe(&whole, 0x109), 0);
+    EXPECT_EQ(tall.at(0, 0), 9);
+    EXPECT_EQ(tall.at(0, INT32_MAX), 9);
+
+    TestWindow small(1, 3);
+    const uint8_t column[3] = {5, 0, 7};
+    for (int32_t i = 0; i < 3; i++) {
+        tall.at(0, INT32_MAX - 2 + i) = column[i];
+        small.at(0, i) = column[i];
+    }
+    const RAS_PANE bottom = tall.Pane(0, INT32_MAX - 2, 0, INT32_MAX);
+    int32_t list[256];
+    ASSERT_EQ(RAS_color_scan(&bottom, list), 3);
+    EXPECT_EQ(std::vector<int32_t>(list, list + 3), (std::vector<int32_t>{5, 0, 7}));
+
+    const RAS_PANE three = small.Whole();
+    const int32_t size = RAS_shape_scan(&three, 0, 0, 1, nullptr);
+    ASSERT_EQ(RAS_shape_scan(&bottom, 0, 0, 1, nullptr), size);
+    Bytes want(static_cast<size_t>(size)), got(static_cast<size_t>(size));
+    RAS_shape_scan(&three, 0, 0, 1, want.data());
+    EXPECT_EQ(RAS_shape_scan(&bottom, 0, 0, 1, got.data()), size);
+    EXPECT_EQ(got, want);
 }
 
 TEST(ColorScan, ListsColoursRowByRowFromTheRight) {
