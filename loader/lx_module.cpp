@@ -229,8 +229,10 @@ int32_t lx_module_place(const uint8_t *file, uint32_t file_size, uint8_t *dest, 
         SetError(error, error_size, "the module's address is not on a 4 KB boundary");
         return -1;
     }
-    if (uint64_t(address) + layout.virtual_size > 0x100000000ull) {
-        SetError(error, error_size, "the module's object would end beyond 4 GB");
+    // The object's end must be a 32-bit address too: a fix-up may name it,
+    // and at exactly 4 GB its address would wrap around to 0.
+    if (uint64_t(address) + layout.virtual_size >= 0x100000000ull) {
+        SetError(error, error_size, "the module's object would end at or beyond 4 GB");
         return -1;
     }
 

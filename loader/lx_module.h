@@ -36,8 +36,9 @@ int32_t lx_module_size(const uint8_t *file, uint32_t file_size, char *error, siz
 // lx_module_size answers): copies its pages, zero-fills the rest, and sets
 // every fix-up for the object running at address - the address dest has
 // for the module's code, which on the DOS target is dest itself and must
-// be a multiple of LX_MODULE_ALIGNMENT. Returns 0, or -1 with a reason in
-// error; dest may then hold a partial image and must not be used.
+// be a multiple of LX_MODULE_ALIGNMENT, with the object ending below 4 GB.
+// Returns 0, or -1 with a reason in error; dest may then hold a partial
+// image and must not be used.
 int32_t lx_module_place(const uint8_t *file, uint32_t file_size, uint8_t *dest, uint32_t dest_size,
                         uint32_t address, char *error, size_t error_size);
 

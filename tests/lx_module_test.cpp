@@ -193,6 +193,18 @@ TEST(LxModule, RefusesDamagedFilesAndUnusableDestinations) {
     EXPECT_NE(Place(good, dest, kVirtual - 1).find("destination is smaller"), std::string::npos);
     EXPECT_NE(Place(good, dest, kVirtual, kAddress + 16).find("4 KB boundary"), std::string::npos);
     EXPECT_NE(Place(good, dest, kVirtual, 0xFFFFF000).find("beyond 4 GB"), std::string::npos);
+    // An object of whole pages that would end exactly at 4 GB: its end,
+    // which its last fix-up names, has no 32-bit address.
+    LX_IMAGE pages = TestImage();
+    pages.virtual_size = 4 * 4096;
+    LX_FIXUP &to_end = pages.fixups.back();
+    to_end.target = pages.virtual_size;
+    PutLE32(&pages.bytes[to_end.source], kLinkBase + to_end.target);
+    const Bytes pages_file = Write(pages);
+    EXPECT_NE(Place(pages_file, dest, pages.virtual_size, 0xFFFFC000).find("at or beyond 4 GB"),
+              std::string::npos);
+    EXPECT_EQ(Place(pages_file, dest, pages.virtual_size, 0xFFFF8000), "");
+    EXPECT_EQ(GetLE32(&dest[to_end.source]), 0xFFFFC000u);
     EXPECT_EQ(lx_module_place(good.data(), uint32_t(good.size()), nullptr, kVirtual, kAddress,
                               nullptr, 0),
               -1);
