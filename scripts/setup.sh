@@ -82,4 +82,6 @@ need_foreign_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${safe[@]}" >/dev/null
 }
 
-JOBS=$(nproc 2>/dev/null || echo 2)
+# How many jobs the builds and fuzzers run at once: JOBS from the
+# environment, else one per core.
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
