@@ -42,7 +42,7 @@ pairs=(
 # Probe runs: DOSBox machine, the simulated profile of the same adapter
 # kind, and what the probe answers in DOSBox. Where that differs from the
 # simulated profile's answer, DOSBox's registers are not the chip's (the
-# README says which and why); a change of either answer fails the test.
+# docs/dos.md says which and why); a change of either answer fails the test.
 probes=(
     "svga_et4000 tseng RD08.DLL"
     "svga_paradise paradise RD06.DLL"

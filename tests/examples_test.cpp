@@ -1,6 +1,6 @@
-// The bundled examples: the README shows the response files as they are,
+// The bundled examples: docs/celcut.md shows the response files as they are,
 // and the example animations that the build writes compile into the table
-// that the README describes.
+// that docs/celcut.md describes.
 #include "byte_order.h"
 #include "raster.h"
 #include "test_support.h"
@@ -17,13 +17,13 @@ std::string Text(const std::string &path) {
     return std::string(b.begin(), b.end());
 }
 
-TEST(Examples, ReadmeShowsEachResponseFileAsItIs) {
-    const std::string readme = Text(README_PATH);
+TEST(Examples, DocsShowEachResponseFileAsItIs) {
+    const std::string doc = Text(CELCUT_DOC_PATH);
     for (const char *name : {"sprites.rsp", "animation.rsp"}) {
         const std::string rsp = Text(std::string(EXAMPLES_DIR) + "/" + name);
         ASSERT_FALSE(rsp.empty()) << name;
-        EXPECT_NE(readme.find("```\n" + rsp + "```\n"), std::string::npos)
-            << "README.md does not show examples/" << name << " as it is";
+        EXPECT_NE(doc.find("```\n" + rsp + "```\n"), std::string::npos)
+            << "docs/celcut.md does not show examples/" << name << " as it is";
     }
 }
 

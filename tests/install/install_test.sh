@@ -3,7 +3,7 @@
 # example programs of examples/outside against it, as a user would: once
 # through the CMake package and once through pkg-config, each program in C
 # and in C++, and runs all four; then runs the installed tools and builds
-# the README's example program.
+# the example program of docs/library.md.
 #
 #   install_test.sh BUILD_DIR SOURCE_DIR C_COMPILER CXX_COMPILER GENERATOR MAKE_PROGRAM PKG_CONFIG
 #                   [WORD_SIZE_FLAG]
@@ -54,11 +54,11 @@ cp "$source/examples/sprites.rsp" "$source/examples/sprites.pcx" "$work/tools"
 "$prefix/bin/SHPVIEW" "$work/tools/sprites.shp" "$work/tools/sheet.png" >/dev/null
 test -s "$work/tools/sheet.png"
 
-echo "== the README's program"
-# The C program of the README's "Using the library in your own program",
+echo "== the program of docs/library.md"
+# The C program of docs/library.md's "Using the library in your own program",
 # built through pkg-config, draws the first shape of that table.
 awk '/^## Using the library in your own program/ { s = 1 } s && /^```c$/ { c = 1; next }
-     c && /^```$/ { exit } c' "$source/README.md" >"$work/tools/app.c"
+     c && /^```$/ { exit } c' "$source/docs/library.md" >"$work/tools/app.c"
 test -s "$work/tools/app.c"
 # shellcheck disable=SC2086
 "$cc" -std=c11 "${warn[@]}" $cflags -DQUADREL_MODULE_DIR="\"$moduledir\"" \
