@@ -78,25 +78,39 @@ inline const uint8_t *StepPacket(const uint8_t *p, const uint8_t *end, ShapePack
     return p;
 }
 
+// Where a bounded walk of a row stopped: the packet that would pass the end
+// or the row's width, and which of the two it would pass.
+struct ShapeRowStop {
+    const uint8_t *at;
+    bool outside_box;
+};
+
 // Walks one row from p: calls visit(packet, x) for every skip, run and
 // literal, x being its first pixel's offset from the row's start, and
 // returns the position behind the row's end byte. With Bounded the walk
 // stops with null as soon as a packet would pass end or the row would pass
-// width pixels.
+// width pixels, and says where in *stop unless it is null.
 template <bool Bounded = false, typename Visit>
 inline const uint8_t *WalkShapeRow(const uint8_t *p, const uint8_t *end, int64_t width,
-                                   Visit &&visit) {
+                                   Visit &&visit, ShapeRowStop *stop = nullptr) {
     int64_t x = 0;
     for (;;) {
         ShapePacket k;
+        const uint8_t *at = p;
         p = StepPacket<Bounded>(p, end, &k);
         if (Bounded && !p) {
+            if (stop) {
+                *stop = {at, false};
+            }
             return nullptr;
         }
         if (k.kind == PACKET_END) {
             return p;
         }
         if (Bounded && x + k.n > width) {
+            if (stop) {
+                *stop = {at, true};
+            }
             return nullptr;
         }
         visit(k, x);

@@ -371,6 +371,44 @@ int32_t RAS_shape_palette_list(const uint8_t *table, int32_t *list);
 // items). Result 0, or RAS_BAD_IMAGE.
 int32_t RAS_shape_check(const uint8_t *table, int32_t table_length, int32_t n);
 
+// What RAS_shape_fault finds wrong with an entry, in the order it looks.
+#define RAS_SHAPE_SOUND ((int32_t)0)            // nothing: the entry may be drawn
+#define RAS_SHAPE_SHORT_TABLE ((int32_t)1)      // fewer than the 8 bytes of version and count
+#define RAS_SHAPE_OFFSETS_PAST_END ((int32_t)2) // the offset table runs past the end
+#define RAS_SHAPE_NO_ENTRY ((int32_t)3)         // n is negative or not below the count
+#define RAS_SHAPE_HEADER_PAST_END ((int32_t)4)  // the shape's header runs past the end
+#define RAS_SHAPE_RECORD_PAST_END ((int32_t)5)  // the colour record's count lies past the end
+#define RAS_SHAPE_TOO_MANY_COLORS ((int32_t)6)  // the colour record claims more than 256 items
+#define RAS_SHAPE_ITEMS_PAST_END ((int32_t)7)   // the colour record's items run past the end
+#define RAS_SHAPE_ROW_PAST_END ((int32_t)8)     // a packet of a row, or a row, runs past the end
+#define RAS_SHAPE_ROW_OUTSIDE_BOX ((int32_t)9)  // a packet of a row reaches beyond the box
+
+// The parts of an entry that RAS_shape_fault looks at besides the count, the
+// offset table and the shape's header, which it always checks.
+#define RAS_CHECK_ROWS ((int32_t)1)   // the encoded rows
+#define RAS_CHECK_COLORS ((int32_t)2) // the colour record
+#define RAS_CHECK_ALL ((int32_t)3)
+
+// Where an entry is at fault. at is the offset within the table of the part
+// at fault: 8 for the offset table, the shape for its header, the colour
+// record for a fault of the record, the packet (or the end byte that is
+// missing) for a fault of a row, 0 when the table is too short or the entry
+// is missing. count is the offset table's entries or the record's items
+// when those are at fault, else 0; row is the row at fault (0 for the top
+// row), else -1.
+typedef struct RAS_SHAPE_FAULT {
+    int32_t code; // RAS_SHAPE_SOUND or a fault above
+    uint32_t at;
+    uint32_t count;
+    int32_t row;
+} RAS_SHAPE_FAULT;
+
+// RAS_shape_check of the parts named (RAS_CHECK_ROWS, RAS_CHECK_COLORS)
+// that also says which fault it found first and where, into *fault. With
+// RAS_CHECK_ALL its result is RAS_shape_check's. Result 0, or RAS_BAD_IMAGE.
+int32_t RAS_shape_fault(const uint8_t *table, int32_t table_length, int32_t n, int32_t parts,
+                        RAS_SHAPE_FAULT *fault);
+
 // Colour-translated shapes -------------------------------------------------
 //
 // The library holds one 256-byte colour translation table, all 0 until it is

@@ -47,6 +47,15 @@ struct HeapTable {
     HeapTable(const Bytes &b, size_t n) : data(HeapCopy(b, n)), length(int32_t(n)) {}
     explicit HeapTable(const Bytes &b) : HeapTable(b, b.size()) {}
     int32_t Check(int32_t n) const { return RAS_shape_check(data.get(), length, n); }
+    // What RAS_shape_fault finds for all parts; its result must be the
+    // check's, and must agree with the fault code.
+    RAS_SHAPE_FAULT Fault(int32_t n) const {
+        RAS_SHAPE_FAULT f;
+        const int32_t result = RAS_shape_fault(data.get(), length, n, RAS_CHECK_ALL, &f);
+        EXPECT_EQ(result, Check(n));
+        EXPECT_EQ(result, f.code == RAS_SHAPE_SOUND ? 0 : RAS_BAD_IMAGE);
+        return f;
+    }
 };
 
 // Shapes cut by the encoder out of pictures with long runs, literals and
@@ -126,6 +135,9 @@ TEST(ShapeCheck, RefusesBadCountsOffsetsAndColourRecords) {
     const uint32_t colors_at = 8 + 16 + uint32_t(shape.size());
     // As many items as the bytes from the colour record to the end can hold.
     const uint32_t spare_items = (length - colors_at - 4) / 4;
+    // Rows read on beyond the shape end at the empty shape's min_x, whose
+    // first byte, 0xFF, is a literal longer than the table.
+    const uint32_t junk = colors_at + 12 + 8;
     ASSERT_EQ(HeapTable(good).Check(0), 0);
     ASSERT_EQ(HeapTable(good).Check(1), 0);
 
@@ -135,29 +147,42 @@ TEST(ShapeCheck, RefusesBadCountsOffsetsAndColourRecords) {
         uint32_t value;
         int32_t n;
         int32_t result;
+        int32_t fault; // what RAS_shape_fault finds
+        uint32_t at;   // and where
     } cases[] = {
-        {"n equal to count", 0, 0, 2, RAS_BAD_IMAGE},
-        {"n of -1", 0, 0, -1, RAS_BAD_IMAGE},
-        {"n of INT32_MIN", 0, 0, INT32_MIN, RAS_BAD_IMAGE},
-        {"n of INT32_MAX", 0, 0, INT32_MAX, RAS_BAD_IMAGE},
-        {"count of 0", 4, 0, 0, RAS_BAD_IMAGE},
-        {"offset table one entry too long", 4, (length - 8) / 8 + 1, 0, RAS_BAD_IMAGE},
-        {"offset table as long as it can be", 4, (length - 8) / 8, 0, 0},
-        {"count of 2^32 - 1", 4, 0xFFFFFFFF, 0, RAS_BAD_IMAGE},
-        {"count of 2^29", 4, 0x20000000, 0, RAS_BAD_IMAGE},
-        {"shape offset at the end", 16, length, 1, RAS_BAD_IMAGE},
-        {"shape header one byte short", 16, length - 23, 1, RAS_BAD_IMAGE},
-        {"shape header just inside", 16, length - 24, 1, 0},
-        {"shape offset wrapping around", 8, 0xFFFFFFF8, 0, RAS_BAD_IMAGE},
-        {"colour record at the end", 12, length, 0, RAS_BAD_IMAGE},
-        {"colour count one byte short", 12, length - 3, 0, RAS_BAD_IMAGE},
-        {"colour offset wrapping around", 12, 0xFFFFFFFC, 0, RAS_BAD_IMAGE},
-        {"colour items one past the end", colors_at, spare_items + 1, 0, RAS_BAD_IMAGE},
-        {"colour items up to the end", colors_at, spare_items, 0, 0},
-        {"257 colour items", colors_at, 257, 0, RAS_BAD_IMAGE},
-        {"colour count of 2^30", colors_at, 0x40000000, 0, RAS_BAD_IMAGE},
-        {"rows running past the end", 24 + 20, 40, 0, RAS_BAD_IMAGE},
-        {"2^31 + 1 rows", 24 + 12, uint32_t(INT32_MIN), 0, RAS_BAD_IMAGE},
+        {"n equal to count", 0, 0, 2, RAS_BAD_IMAGE, RAS_SHAPE_NO_ENTRY, 0},
+        {"n of -1", 0, 0, -1, RAS_BAD_IMAGE, RAS_SHAPE_NO_ENTRY, 0},
+        {"n of INT32_MIN", 0, 0, INT32_MIN, RAS_BAD_IMAGE, RAS_SHAPE_NO_ENTRY, 0},
+        {"n of INT32_MAX", 0, 0, INT32_MAX, RAS_BAD_IMAGE, RAS_SHAPE_NO_ENTRY, 0},
+        {"count of 0", 4, 0, 0, RAS_BAD_IMAGE, RAS_SHAPE_NO_ENTRY, 0},
+        {"offset table one entry too long", 4, (length - 8) / 8 + 1, 0, RAS_BAD_IMAGE,
+         RAS_SHAPE_OFFSETS_PAST_END, 8},
+        {"offset table as long as it can be", 4, (length - 8) / 8, 0, 0, RAS_SHAPE_SOUND, 0},
+        {"count of 2^32 - 1", 4, 0xFFFFFFFF, 0, RAS_BAD_IMAGE, RAS_SHAPE_OFFSETS_PAST_END, 8},
+        {"count of 2^29", 4, 0x20000000, 0, RAS_BAD_IMAGE, RAS_SHAPE_OFFSETS_PAST_END, 8},
+        {"shape offset at the end", 16, length, 1, RAS_BAD_IMAGE, RAS_SHAPE_HEADER_PAST_END,
+         length},
+        {"shape header one byte short", 16, length - 23, 1, RAS_BAD_IMAGE,
+         RAS_SHAPE_HEADER_PAST_END, length - 23},
+        {"shape header just inside", 16, length - 24, 1, 0, RAS_SHAPE_SOUND, 0},
+        {"shape offset wrapping around", 8, 0xFFFFFFF8, 0, RAS_BAD_IMAGE, RAS_SHAPE_HEADER_PAST_END,
+         0xFFFFFFF8},
+        {"colour record at the end", 12, length, 0, RAS_BAD_IMAGE, RAS_SHAPE_RECORD_PAST_END,
+         length},
+        {"colour count one byte short", 12, length - 3, 0, RAS_BAD_IMAGE, RAS_SHAPE_RECORD_PAST_END,
+         length - 3},
+        {"colour offset wrapping around", 12, 0xFFFFFFFC, 0, RAS_BAD_IMAGE,
+         RAS_SHAPE_RECORD_PAST_END, 0xFFFFFFFC},
+        {"colour items one past the end", colors_at, spare_items + 1, 0, RAS_BAD_IMAGE,
+         RAS_SHAPE_ITEMS_PAST_END, colors_at},
+        {"colour items up to the end", colors_at, spare_items, 0, 0, RAS_SHAPE_SOUND, 0},
+        {"257 colour items", colors_at, 257, 0, RAS_BAD_IMAGE, RAS_SHAPE_TOO_MANY_COLORS,
+         colors_at},
+        {"colour count of 2^30", colors_at, 0x40000000, 0, RAS_BAD_IMAGE, RAS_SHAPE_TOO_MANY_COLORS,
+         colors_at},
+        {"rows running past the end", 24 + 20, 40, 0, RAS_BAD_IMAGE, RAS_SHAPE_ROW_PAST_END, junk},
+        {"2^31 + 1 rows", 24 + 12, uint32_t(INT32_MIN), 0, RAS_BAD_IMAGE, RAS_SHAPE_ROW_PAST_END,
+         junk},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -165,47 +190,98 @@ TEST(ShapeCheck, RefusesBadCountsOffsetsAndColourRecords) {
         if (k.field) {
             PutLE32(bad.data() + k.field, k.value);
         }
-        EXPECT_EQ(HeapTable(bad).Check(k.n), k.result);
+        const HeapTable table(bad);
+        EXPECT_EQ(table.Check(k.n), k.result);
+        const RAS_SHAPE_FAULT f = table.Fault(k.n);
+        EXPECT_EQ(f.code, k.fault);
+        EXPECT_EQ(f.at, k.at);
     }
     const HeapTable table(good);
     EXPECT_EQ(RAS_shape_check(table.data.get(), -1, 0), RAS_BAD_IMAGE);
     EXPECT_EQ(RAS_shape_check(table.data.get(), INT32_MIN, 0), RAS_BAD_IMAGE);
+    EXPECT_EQ(table.Fault(0).code, RAS_SHAPE_SOUND);
+    EXPECT_EQ(HeapTable(good, 7).Fault(0).code, RAS_SHAPE_SHORT_TABLE);
+    // The counts at fault are told.
+    Bytes many = good;
+    PutLE32(many.data() + colors_at, 257);
+    EXPECT_EQ(HeapTable(many).Fault(0).count, 257u);
+    PutLE32(many.data() + 4, 0x20000000);
+    EXPECT_EQ(HeapTable(many).Fault(0).count, 0x20000000u);
     // A record of 256 colours is the largest, even when more are stored.
     EXPECT_EQ(HeapTable(ShapeTable({shape, MakeColors(256)}, {{0, 1}})).Check(0), 0);
     EXPECT_EQ(HeapTable(ShapeTable({shape, MakeColors(257)}, {{0, 1}})).Check(0), RAS_BAD_IMAGE);
 }
 
 TEST(ShapeCheck, RowsMustStayInsideTheBoxAndEndInTheTable) {
+    const int32_t outside = RAS_SHAPE_ROW_OUTSIDE_BOX, past_end = RAS_SHAPE_ROW_PAST_END;
     // Shapes 4 pixels wide, stored last in their table.
     struct Case {
         const char *name;
         int32_t height;
         Bytes rows;
         int32_t result;
+        int32_t fault; // what RAS_shape_fault finds: the fault, the row, and
+        int32_t row;   // the packet at fault as an offset from the first row
+        uint32_t at;
     } cases[] = {
-        {"run filling the box", 1, {8, 5, 0}, 0},
-        {"run one too long", 1, {10, 5, 0}, RAS_BAD_IMAGE},
-        {"literal filling the box", 1, {9, 1, 2, 3, 4, 0}, 0},
-        {"literal one too long", 1, {11, 1, 2, 3, 4, 5, 0}, RAS_BAD_IMAGE},
-        {"skip to the box's end", 1, {1, 4, 0}, 0},
-        {"skip beyond the box", 1, {1, 5, 0}, RAS_BAD_IMAGE},
-        {"skip then literal to the end", 1, {1, 2, 5, 1, 2, 0}, 0},
-        {"skip then literal beyond", 1, {1, 3, 5, 1, 2, 0}, RAS_BAD_IMAGE},
-        {"packets adding up beyond", 1, {4, 1, 4, 2, 3, 3, 0}, RAS_BAD_IMAGE},
-        {"longest skip in a short box", 1, {1, 255, 0}, RAS_BAD_IMAGE},
-        {"empty rows", 3, {0, 0, 0}, 0},
-        {"second row too long", 2, {8, 5, 0, 10, 5, 0}, RAS_BAD_IMAGE},
-        {"end byte missing", 1, {8, 5}, RAS_BAD_IMAGE},
-        {"last row missing", 3, {8, 5, 0, 0}, RAS_BAD_IMAGE},
-        {"literal bytes past the end", 1, {9, 1, 2}, RAS_BAD_IMAGE},
-        {"skip count past the end", 1, {1}, RAS_BAD_IMAGE},
-        {"run colour past the end", 1, {8}, RAS_BAD_IMAGE},
-        {"no rows at all", 1, {}, RAS_BAD_IMAGE},
+        {"run filling the box", 1, {8, 5, 0}, 0, RAS_SHAPE_SOUND, -1, 0},
+        {"run one too long", 1, {10, 5, 0}, RAS_BAD_IMAGE, outside, 0, 0},
+        {"literal filling the box", 1, {9, 1, 2, 3, 4, 0}, 0, RAS_SHAPE_SOUND, -1, 0},
+        {"literal one too long", 1, {11, 1, 2, 3, 4, 5, 0}, RAS_BAD_IMAGE, outside, 0, 0},
+        {"skip to the box's end", 1, {1, 4, 0}, 0, RAS_SHAPE_SOUND, -1, 0},
+        {"skip beyond the box", 1, {1, 5, 0}, RAS_BAD_IMAGE, outside, 0, 0},
+        {"skip then literal to the end", 1, {1, 2, 5, 1, 2, 0}, 0, RAS_SHAPE_SOUND, -1, 0},
+        {"skip then literal beyond", 1, {1, 3, 5, 1, 2, 0}, RAS_BAD_IMAGE, outside, 0, 2},
+        {"packets adding up beyond", 1, {4, 1, 4, 2, 3, 3, 0}, RAS_BAD_IMAGE, outside, 0, 4},
+        {"longest skip in a short box", 1, {1, 255, 0}, RAS_BAD_IMAGE, outside, 0, 0},
+        {"empty rows", 3, {0, 0, 0}, 0, RAS_SHAPE_SOUND, -1, 0},
+        {"second row too long", 2, {8, 5, 0, 10, 5, 0}, RAS_BAD_IMAGE, outside, 1, 3},
+        {"end byte missing", 1, {8, 5}, RAS_BAD_IMAGE, past_end, 0, 2},
+        {"last row missing", 3, {8, 5, 0, 0}, RAS_BAD_IMAGE, past_end, 2, 4},
+        {"literal bytes past the end", 1, {9, 1, 2}, RAS_BAD_IMAGE, past_end, 0, 0},
+        {"skip count past the end", 1, {1}, RAS_BAD_IMAGE, past_end, 0, 0},
+        {"run colour past the end", 1, {8}, RAS_BAD_IMAGE, past_end, 0, 0},
+        {"no rows at all", 1, {}, RAS_BAD_IMAGE, past_end, 0, 0},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
-        const Bytes table = ShapeTable({ShapeRecord(-1, -1, 2, k.height - 2, k.rows)}, {{0, -1}});
-        EXPECT_EQ(HeapTable(table).Check(0), k.result);
+        const Bytes bytes = ShapeTable({ShapeRecord(-1, -1, 2, k.height - 2, k.rows)}, {{0, -1}});
+        const HeapTable table(bytes);
+        EXPECT_EQ(table.Check(0), k.result);
+        const RAS_SHAPE_FAULT f = table.Fault(0);
+        EXPECT_EQ(f.code, k.fault);
+        EXPECT_EQ(f.row, k.row);
+        if (k.fault != RAS_SHAPE_SOUND) {
+            EXPECT_EQ(f.at, 16 + 24 + k.at);
+        }
+    }
+}
+
+TEST(ShapeCheck, FaultsComeInOrderAndOnlyFromThePartsAsked) {
+    // Entry 0: a row one pixel too long and a colour record of 257 items;
+    // entry 1: the same shape with its header cut by the table's end.
+    const Bytes shape = ShapeRecord(0, 0, 1, 0, {6, 7, 0});
+    Bytes bytes = ShapeTable({shape, MakeColors(257)}, {{0, 1}, {0, -1}});
+    const HeapTable table(bytes);
+    const auto fault = [&](int32_t n, int32_t parts) {
+        RAS_SHAPE_FAULT f;
+        const int32_t result = RAS_shape_fault(table.data.get(), table.length, n, parts, &f);
+        EXPECT_EQ(result, f.code == RAS_SHAPE_SOUND ? 0 : RAS_BAD_IMAGE);
+        return f.code;
+    };
+    EXPECT_EQ(fault(0, RAS_CHECK_ALL), RAS_SHAPE_TOO_MANY_COLORS);
+    EXPECT_EQ(fault(0, RAS_CHECK_COLORS), RAS_SHAPE_TOO_MANY_COLORS);
+    EXPECT_EQ(fault(0, RAS_CHECK_ROWS), RAS_SHAPE_ROW_OUTSIDE_BOX);
+    EXPECT_EQ(fault(0, 0), RAS_SHAPE_SOUND);
+    EXPECT_EQ(fault(1, RAS_CHECK_COLORS), RAS_SHAPE_SOUND);
+
+    // The header comes before the colour record, whatever the parts.
+    PutLE32(bytes.data() + 8, uint32_t(bytes.size()) - 4);
+    const HeapTable cut(bytes);
+    RAS_SHAPE_FAULT f;
+    for (int32_t parts : {0, RAS_CHECK_ROWS, RAS_CHECK_COLORS, RAS_CHECK_ALL}) {
+        EXPECT_EQ(RAS_shape_fault(cut.data.get(), cut.length, 0, parts, &f), RAS_BAD_IMAGE);
+        EXPECT_EQ(f.code, RAS_SHAPE_HEADER_PAST_END) << parts;
     }
 }
 

@@ -53,6 +53,7 @@
 // (v & 3) != (v >> 6), so none of them can be mistaken for a shape's pixel.
 #include "byte_order.h"
 #include "raster.h"
+#include "shape_fault.h"
 #include "shape_table.h"
 #include "vga_palette.h"
 #include "whole_file.h"
@@ -214,7 +215,9 @@ int LoadTable(const char *name, std::vector<uint8_t> &table) {
         return EXIT_NOT_A_TABLE;
     }
     const uint32_t count = RAS_shape_count(t);
-    if (8 + 8 * uint64_t(count) > table.size()) {
+    RAS_SHAPE_FAULT fault;
+    RAS_shape_fault(t, int32_t(table.size()), 0, 0, &fault);
+    if (fault.code == RAS_SHAPE_OFFSETS_PAST_END) {
         std::fprintf(stderr,
                      "SHPVIEW: %s: the offset table of %u entries needs %llu bytes, the file has "
                      "%zu\n",
@@ -297,51 +300,23 @@ int LoadPalette(const char *name, VgaPalette &palette) {
     return EXIT_OK;
 }
 
-// What is wrong with the colour record at offset at, by the rules of
-// RAS_shape_check; empty when nothing is.
-std::string RecordDamage(const std::vector<uint8_t> &table, uint32_t at) {
-    const uint64_t length = table.size();
-    if (at == 0) {
-        return "";
+// Why entry n is refused (the offset table is known to lie inside the
+// file); empty when it is sound. The check walks all of a shape's rows, and
+// any number of entries may name one shape, so the verdict on each shape's
+// rows is kept: the entry's own header and colour record are checked first,
+// and once they pass, the verdict on its rows is that of its shape.
+std::string DamageOf(const std::vector<uint8_t> &table, int32_t n, const ENTRY &e,
+                     std::unordered_map<uint32_t, std::string> &rows_damage) {
+    const uint8_t *t = table.data();
+    const int32_t length = int32_t(table.size());
+    RAS_SHAPE_FAULT fault;
+    if (RAS_shape_fault(t, length, n, RAS_CHECK_COLORS, &fault) != 0) {
+        return ShapeFaultText(fault, FAULT_WORDS::LISTING);
     }
-    if (uint64_t(at) + 4 > length) {
-        return "colour record lies past the end of the file";
-    }
-    const uint32_t items = GetLE32(table.data() + at);
-    if (items > 256) {
-        return "colour record claims " + std::to_string(items) + " colours";
-    }
-    if (uint64_t(at) + 4 + 4 * uint64_t(items) > length) {
-        return "colour record runs past the end of the file";
-    }
-    return "";
-}
-
-// Why RAS_shape_check refused entry n, as far as the offsets tell; what is
-// left is a fault in the encoded rows.
-std::string DamageOf(const std::vector<uint8_t> &table, const ENTRY &e) {
-    if (uint64_t(e.shape_at) + RAS_SHAPE_HEADER > table.size()) {
-        return "shape header lies past the end of the file";
-    }
-    if (std::string record = RecordDamage(table, e.record_at); !record.empty()) {
-        return record;
-    }
-    return "rows run past the end of the file or outside the shape's box";
-}
-
-// Whether entry n passes RAS_shape_check (the offset table is known to lie
-// inside the file). The check walks all of a shape's rows, and any number of
-// entries may name one shape, so the verdict on each shape offset is kept:
-// once the entry's colour record passes, the check's result is the verdict
-// on its shape alone.
-bool EntrySound(const std::vector<uint8_t> &table, int32_t n, const ENTRY &e,
-                std::unordered_map<uint32_t, bool> &shape_sound) {
-    if (!RecordDamage(table, e.record_at).empty()) {
-        return false;
-    }
-    const auto [known, is_new] = shape_sound.emplace(e.shape_at, false);
+    const auto [known, is_new] = rows_damage.emplace(e.shape_at, "");
     if (is_new) {
-        known->second = RAS_shape_check(table.data(), int32_t(table.size()), n) == 0;
+        RAS_shape_fault(t, length, n, RAS_CHECK_ROWS, &fault);
+        known->second = ShapeFaultText(fault, FAULT_WORDS::LISTING);
     }
     return known->second;
 }
@@ -828,7 +803,7 @@ int main(int argc, char **argv) {
     std::vector<ENTRY> entries(count);
     std::unordered_map<uint32_t, int32_t> first_with_shape; // shape offset -> entry
     std::unordered_set<uint32_t> record_offsets;            // colour records but 0
-    std::unordered_map<uint32_t, bool> shape_sound;         // shape offset -> verdict
+    std::unordered_map<uint32_t, std::string> rows_damage;  // shape offset -> why, or empty
     std::unordered_map<uint32_t, int32_t> cell_of_shape;    // shape offset -> cell
     std::vector<CELL> cells;
     uint32_t damaged = 0;
@@ -846,9 +821,9 @@ int main(int argc, char **argv) {
         if (e.record_at != 0) {
             record_offsets.insert(e.record_at);
         }
-        if (!EntrySound(table, n, e, shape_sound)) {
+        e.damage = DamageOf(table, n, e, rows_damage);
+        if (!e.damage.empty()) {
             e.damaged = true;
-            e.damage = DamageOf(table, e);
             damaged++;
             continue;
         }
