@@ -52,6 +52,7 @@
 // having a channel value that no widened value can produce,
 // (v & 3) != (v >> 6), so none of them can be mistaken for a shape's pixel.
 #include "byte_order.h"
+#include "picture_kind.h"
 #include "raster.h"
 #include "shape_fault.h"
 #include "shape_table.h"
@@ -230,7 +231,7 @@ int LoadTable(const char *name, std::vector<uint8_t> &table) {
 // Overlays the colours of a picture file onto palette (6-bit values): the
 // 256-colour palette at the end of a PCX picture, the CMAP of an IFF
 // picture, the colour tables of a GIF picture. The kind is told by the
-// file's first bytes. Entries that the picture's palette does not hold keep
+// file's signature. Entries that the picture's palette does not hold keep
 // their values. Result: empty, or why the file gives no palette.
 std::string PictureColours(const std::vector<uint8_t> &file, VgaPalette &palette) {
     // The decoders write 6-bit values, so an entry still holding this one
@@ -240,24 +241,24 @@ std::string PictureColours(const std::vector<uint8_t> &file, VgaPalette &palette
     std::memset(colours, unwritten, sizeof colours);
     const uint8_t *p = file.data();
     const int32_t length = int32_t(file.size());
-    const auto starts = [&](const char *signature) {
-        return file.size() >= 4 && std::memcmp(p, signature, 4) == 0;
-    };
-    if (starts("GIF8")) {
+    switch (PictureKindOfSignature(p, file.size())) {
+    case PICTURE_KIND::GIF:
         if (RAS_GIF_palette(p, length, colours) != 0) {
             return "the GIF picture ends before its first image or inside a colour table";
         }
         if (colours[0] == unwritten) {
             return "the GIF picture has neither a global nor a local colour table";
         }
-    } else if (starts("FORM")) {
+        break;
+    case PICTURE_KIND::IFF:
         if (RAS_ILBM_palette(p, length, colours) != 0) {
             return "the IFF picture has no CMAP chunk";
         }
         if (colours[0] == unwritten) {
             return "the IFF picture's CMAP chunk holds no whole colour";
         }
-    } else if (!file.empty() && p[0] == 0x0A) {
+        break;
+    case PICTURE_KIND::PCX:
         // A 128-byte header, then the rows, then a 0x0C byte and 768
         // colour bytes.
         if (file.size() < 128 + 769) {
@@ -269,7 +270,8 @@ std::string PictureColours(const std::vector<uint8_t> &file, VgaPalette &palette
                    "bytes before the end)";
         }
         RAS_PCX_palette(p, length, colours);
-    } else {
+        break;
+    default:
         return "not a PCX, LBM or GIF picture (it starts with neither 0x0A, \"FORM\" nor "
                "\"GIF8\")";
     }
