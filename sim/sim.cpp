@@ -1,378 +1,175 @@
-// sim.cpp - the simulated adapter's VGA core behind the hardware access
-// layer: the standard register files and their ports, the attribute
-// flip-flop, CRTC addressing and write protection, input status 1 with its
-// retrace clock, the DAC, physical memory, the port trace and the
-// interrupt-like hook. Chip extensions live in sim_profiles.cpp, the video
-// BIOS in sim_bios.cpp, the window mapping in sim_window.cpp.
+// sim.cpp - the simulated adapter itself and its entry points: the
+// hardware access layer (hw.h) and the control interfaces (ras_sim.h,
+// sim.h). Each entry point hands the parts of the adapter it concerns to
+// the part that does the work: the VGA core (sim_vga.cpp) and the chip
+// kinds behind it (sim_chip.cpp), the window (sim_window.cpp), the bus
+// (sim_bus.cpp), the video BIOS (sim_bios.cpp) and the screen
+// (sim_screen.cpp).
 #include "sim.h"
 
 #include "hw.h"
-#include "sim_internal.h"
+#include "sim_bios.h"
+#include "sim_bus.h"
+#include "sim_chip.h"
+#include "sim_screen.h"
+#include "sim_vga.h"
+#include "sim_window.h"
 
 #include <cstring>
-
-namespace sim_internal {
-
-State g;
-
-void Ready() {
-    if (!g.ready) {
-        CreateMemory();
-        g.ready = true;
-        SimReset("vga");
-    }
-}
-
-} // namespace sim_internal
 
 namespace {
 
 using namespace sim_internal;
 
-// Completed DAC entries written through port 0x3C9, and completed waits for
-// the leading edge of vertical retrace: a read of input status 1 that sees
-// retrace on after one that saw it off. Cleared with the adapter.
-uint64_t dac_writes = 0;
-uint64_t retrace_waits = 0;
-bool last_status_saw_off = false; // false too before the first read
+// One simulated adapter, in parts.
+struct Adapter {
+    bool ready = false; // video memory, the window and physical memory exist
+    Card card;          // the register side
+    Window window;      // video memory and the window's mapping
+    Bus bus;            // physical memory, clock, trace, interrupts, hook
+    VgaCounters counters;
+    Bios bios;
+};
 
-void ResetAdapter(const Profile &profile) {
-    g.profile = &profile;
-    g.chip = profile.chip;
-    g.regs = Registers{};
+// The one adapter. The hardware access layer's functions take no handle:
+// the driver modules call them as plain C functions, and the program and
+// every module it loads reach this shared library's one copy of them, so
+// the adapter they all talk to is this one record. Only the entry points
+// below name it; every part works on what it is handed.
+Adapter adapter;
+
+void Create(Adapter &a) {
+    CreateWindow(a.window);
+    CreateBus(a.bus);
+    a.ready = true;
+}
+
+void ResetAdapter(Adapter &a, const Profile &profile) {
+    a.card.profile = &profile;
+    a.card.regs = Registers{};
     // Colour addressing (CRTC at 0x3D4, input status 1 at 0x3DA), RAM on.
-    g.regs.misc = 0x63;
-    std::memset(g.video, 0, kSimVideoBytes);
-    std::fill(g.phys.begin(), g.phys.end(), uint8_t(0));
-    g.phys[kBiosDataCrtcPort] = 0xD4;
-    g.phys[kBiosDataCrtcPort + 1] = 0x03;
-    // An option ROM header: signature and size in 512-byte blocks (32 KB).
-    g.phys[kVideoRom] = 0x55;
-    g.phys[kVideoRom + 1] = 0xAA;
-    g.phys[kVideoRom + 2] = 0x40;
-    g.trace.clear();
-    g.tracing = true;
-    g.int10.clear();
-    g.bios_mode = 3;
-    g.clock = 0;
-    g.irq = true;
-    g.hook_countdown = 0;
-    g.hook_counts_bios = false;
-    g.hook_pending = false;
-    g.hook = nullptr;
-    g.frozen = false;
-    g.show_reads = false;
-    g.bios_mono = false;
-    PowerOnProfile();
-    g.switches = 0;
-    g.switch_nanos = 0;
-    dac_writes = 0;
-    retrace_waits = 0;
-    last_status_saw_off = false;
+    a.card.regs.misc = 0x63;
+    std::memset(a.window.video, 0, kSimVideoBytes);
+    ResetBus(a.bus);
+    a.bios.calls.clear();
+    a.bios.mode = 3;
+    a.bios.mono = false;
+    a.window.frozen = false;
+    a.window.show_reads = false;
+    PowerOnProfile(a.card, a.window, a.bus.phys);
+    a.window.switches = 0;
+    a.window.switch_nanos = 0;
+    a.counters = VgaCounters{};
 }
 
-// The standard VGA registers; everything else in the files belongs to a
-// chip's extensions or does not exist.
-bool Standard(SimRegs file, uint8_t index) {
-    switch (file) {
-    case SimRegs::Sequencer:
-        return index <= 0x04;
-    case SimRegs::Graphics:
-        return index <= 0x08;
-    case SimRegs::Crtc:
-        return index <= 0x18;
-    case SimRegs::Attribute:
-        return index <= 0x14;
-    case SimRegs::Extension:
-        return false;
+// The adapter, made on first use as a plain VGA.
+Adapter &Ready() {
+    if (!adapter.ready) {
+        Create(adapter);
+        SimReset("vga");
     }
-    return false;
+    return adapter;
 }
 
-uint8_t &StandardCell(SimRegs file, uint8_t index) {
-    Registers &r = g.regs;
-    switch (file) {
-    case SimRegs::Sequencer:
-        return r.seq.data[index];
-    case SimRegs::Graphics:
-        return r.gc.data[index];
-    case SimRegs::Crtc:
-        return r.crtc.data[index];
-    default:
-        return r.attr[index & 0x1F];
+// The adapter for a reset, made if need be.
+Adapter &Made() {
+    if (!adapter.ready) {
+        Create(adapter);
+    }
+    return adapter;
+}
+
+// -1 (report the real value) or something the 16-bit field can hold.
+bool ReportableValue(int32_t v) {
+    return v >= -1 && v <= 0xFFFF;
+}
+
+void RecordCall(Adapter &a, const SimInt10Call &call) {
+    // The call record follows the port trace's switch.
+    if (a.bus.tracing) {
+        a.bios.calls.push_back(call);
     }
 }
 
-uint8_t ReadIndexed(SimRegs file, uint8_t index) {
-    return Standard(file, index) ? StandardCell(file, index) : ReadExtension(file, index);
-}
-
-// CR00 to CR07 are write-protected while CR11 bit 7 is set, except for the
-// line compare bit 8 in CR07 bit 4.
-void WriteIndexed(SimRegs file, uint8_t index, uint8_t value) {
-    if (!Standard(file, index)) {
-        WriteExtension(file, index, value);
-        return;
-    }
-    uint8_t &cell = StandardCell(file, index);
-    if (file == SimRegs::Crtc && index <= 7 && (g.regs.crtc.data[0x11] & 0x80)) {
-        if (index == 7) {
-            cell = uint8_t((cell & ~0x10) | (value & 0x10));
-        }
-        return;
-    }
-    cell = value;
-}
-
-bool ColourCrtc() {
-    return g.regs.misc & 1;
-}
-uint16_t CrtcBase() {
-    return ColourCrtc() ? 0x3D4 : 0x3B4;
-}
-uint16_t Status1Port() {
-    return ColourCrtc() ? 0x3DA : 0x3BA;
-}
-
-uint8_t InputStatus1() {
-    const uint64_t in_frame = g.clock % kSimFrameTicks;
-    const bool vretrace = in_frame < kSimRetraceTicks;
-    const bool hblank = g.clock % kSimLineTicks >= kSimLineTicks - kSimHBlankTicks;
-    // Reading input status 1 puts the attribute controller back to
-    // expecting an address.
-    g.regs.attr_data_next = false;
-    if (vretrace && last_status_saw_off) {
-        retrace_waits++;
-    }
-    last_status_saw_off = !vretrace;
-    return uint8_t((vretrace ? 0x08 : 0) | (vretrace || hblank ? 0x01 : 0));
-}
-
-uint8_t ReadDac() {
-    Registers &r = g.regs;
-    const uint8_t v = r.dac[r.dac_read_index][r.dac_read_part];
-    if (++r.dac_read_part == 3) {
-        r.dac_read_part = 0;
-        r.dac_read_index++;
-    }
-    return v;
-}
-
-void WriteDac(uint8_t value) {
-    Registers &r = g.regs;
-    r.dac[r.dac_write_index][r.dac_write_part] = value & 0x3F;
-    if (++r.dac_write_part == 3) {
-        r.dac_write_part = 0;
-        r.dac_write_index++;
-        dac_writes++;
-    }
-}
-
-// The adapter's answer to a one-byte read; ports nobody decodes float high.
-uint8_t Read8(uint16_t port) {
-    Registers &r = g.regs;
-    if (port == CrtcBase()) {
-        return r.crtc.index;
-    }
-    if (port == CrtcBase() + 1) {
-        return ReadIndexed(SimRegs::Crtc, r.crtc.index);
-    }
-    if (port == Status1Port()) {
-        return InputStatus1();
-    }
-    switch (port) {
-    case 0x3C0:
-        return r.attr_index;
-    case 0x3C1:
-        return ReadIndexed(SimRegs::Attribute, r.attr_index & 0x1F);
-    case 0x3C2: // Input status 0.
-        return 0x00;
-    case 0x3C4:
-        return r.seq.index;
-    case 0x3C5:
-        return ReadIndexed(SimRegs::Sequencer, r.seq.index);
-    case 0x3C6:
-        return r.pel_mask;
-    case 0x3C7: // DAC state: 3 after a read index was set, 0 after a write index.
-        return r.dac_reading ? 0x03 : 0x00;
-    case 0x3C8:
-        return r.dac_write_index;
-    case 0x3C9:
-        return ReadDac();
-    case 0x3CC:
-        return r.misc;
-    case 0x3CE:
-        return r.gc.index;
-    case 0x3CF:
-        return ReadIndexed(SimRegs::Graphics, r.gc.index);
-    default:
-        break;
-    }
-    uint8_t value = 0xFF;
-    ReadChipPort(port, value);
-    return value;
-}
-
-void Write8(uint16_t port, uint8_t value) {
-    Registers &r = g.regs;
-    if (port == CrtcBase()) {
-        r.crtc.index = value;
-        return;
-    }
-    if (port == CrtcBase() + 1) {
-        WriteIndexed(SimRegs::Crtc, r.crtc.index, value);
-        return;
-    }
-    switch (port) {
-    case 0x3C0:
-        if (r.attr_data_next) {
-            WriteIndexed(SimRegs::Attribute, r.attr_index & 0x1F, value);
-        } else {
-            r.attr_index = value & 0x3F;
-        }
-        r.attr_data_next = !r.attr_data_next;
-        break;
-    case 0x3C2:
-        r.misc = value;
-        MiscWritten();
-        break;
-    case 0x3C4:
-        r.seq.index = value;
-        break;
-    case 0x3C5:
-        WriteIndexed(SimRegs::Sequencer, r.seq.index, value);
-        break;
-    case 0x3C6:
-        r.pel_mask = value;
-        break;
-    case 0x3C7:
-        r.dac_read_index = value;
-        r.dac_read_part = 0;
-        r.dac_reading = true;
-        break;
-    case 0x3C8:
-        r.dac_write_index = value;
-        r.dac_write_part = 0;
-        r.dac_reading = false;
-        break;
-    case 0x3C9:
-        WriteDac(value);
-        break;
-    case 0x3CE:
-        r.gc.index = value;
-        break;
-    case 0x3CF:
-        WriteIndexed(SimRegs::Graphics, r.gc.index, value);
-        break;
-    default:
-        WriteChipPort(port, value);
-        break;
-    }
-}
-
-void RunHook() {
-    g.hook_pending = false;
-    std::function<void()> hook = std::move(g.hook);
-    g.hook = nullptr;
-    const bool was = g.irq;
-    g.irq = false;
-    hook();
-    g.irq = was;
-}
-
-void Record(const SimAccess &access) {
-    if (g.tracing) {
-        g.trace.push_back(access);
-    }
-}
-
-// Bookkeeping after every port access: trace and the hook countdown.
-void Accessed(uint16_t port, uint16_t value, SimDir dir, uint8_t width) {
-    Record(SimAccess{port, value, dir, width});
-    if (g.hook && !g.hook_counts_bios && g.hook_countdown > 0 && --g.hook_countdown == 0) {
-        g.hook_pending = true;
-    }
-    if (g.hook_pending && g.irq) {
-        RunHook();
-    }
-}
-
-void Tick() {
-    g.clock++;
+void PortAccessed(Adapter &a, uint16_t port, uint16_t value, SimDir dir, uint8_t width) {
+    PortAccessed(a.bus, SimAccess{port, value, dir, width});
 }
 
 } // namespace
 
 uint8_t hw_in8(uint16_t port) {
-    Ready();
-    Tick();
-    const uint8_t v = Read8(port);
-    Accessed(port, v, SimDir::In, 8);
+    Adapter &a = Ready();
+    a.bus.clock++;
+    const uint8_t v = VgaRead(a.card, a.counters, a.bus.clock, port);
+    PortAccessed(a, port, v, SimDir::In, 8);
     return v;
 }
 
 void hw_out8(uint16_t port, uint8_t value) {
-    Ready();
-    Tick();
-    Write8(port, value);
-    Accessed(port, value, SimDir::Out, 8);
+    Adapter &a = Ready();
+    a.bus.clock++;
+    VgaWrite(a.card, a.window, a.counters, port, value);
+    PortAccessed(a, port, value, SimDir::Out, 8);
 }
 
 uint16_t hw_in16(uint16_t port) {
-    Ready();
-    Tick();
-    const uint8_t lo = Read8(port);
-    const uint8_t hi = Read8(uint16_t(port + 1));
+    Adapter &a = Ready();
+    a.bus.clock++;
+    const uint8_t lo = VgaRead(a.card, a.counters, a.bus.clock, port);
+    const uint8_t hi = VgaRead(a.card, a.counters, a.bus.clock, uint16_t(port + 1));
     const uint16_t v = uint16_t(lo | hi << 8);
-    Accessed(port, v, SimDir::In, 16);
+    PortAccessed(a, port, v, SimDir::In, 16);
     return v;
 }
 
 void hw_out16(uint16_t port, uint16_t value) {
-    Ready();
-    Tick();
-    Write8(port, uint8_t(value));
-    Write8(uint16_t(port + 1), uint8_t(value >> 8));
-    Accessed(port, value, SimDir::Out, 16);
+    Adapter &a = Ready();
+    a.bus.clock++;
+    VgaWrite(a.card, a.window, a.counters, port, uint8_t(value));
+    VgaWrite(a.card, a.window, a.counters, uint16_t(port + 1), uint8_t(value >> 8));
+    PortAccessed(a, port, value, SimDir::Out, 16);
 }
 
 void hw_io_delay() {
-    Ready();
-    Tick();
-    Record(SimAccess{0, 0, SimDir::Delay, 0});
+    Adapter &a = Ready();
+    a.bus.clock++;
+    Record(a.bus, SimAccess{0, 0, SimDir::Delay, 0});
 }
 
 bool hw_irq_off() {
-    Ready();
-    const bool was = g.irq;
-    g.irq = false;
+    Adapter &a = Ready();
+    const bool was = a.bus.irq;
+    a.bus.irq = false;
     return was;
 }
 
 void hw_irq_restore(bool state) {
-    Ready();
-    if (state) {
-        g.irq = true;
-        if (g.hook_pending) {
-            RunHook();
-        }
-    }
+    IrqRestore(Ready().bus, state);
+}
+
+HW_INT10_RESULT hw_int10(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
+    Adapter &a = Ready();
+    RecordCall(a, SimInt10Call{ax, bx, cx, dx});
+    const HW_INT10_RESULT result = Int10(a.bios, a.card, a.window, a.bus.phys, ax, bx, dx);
+    BiosCalled(a.bus);
+    return result;
+}
+
+uint16_t hw_vbe_mode_info(uint16_t mode, uint8_t *buffer) {
+    Adapter &a = Ready();
+    RecordCall(a, SimInt10Call{0x4F01, 0, mode, 0});
+    const uint16_t status = ModeInfo(a.card, mode, buffer);
+    BiosCalled(a.bus);
+    return status;
+}
+
+uint8_t *hw_window() {
+    return Ready().window.window;
 }
 
 uint32_t hw_phys_read(uint32_t address, uint32_t size) {
-    Ready();
-    uint32_t v = 0;
-    for (uint32_t i = 0; i < size && i < 4; i++) {
-        const uint32_t a = address + i;
-        uint8_t b = 0xFF;
-        if (a >= kWindowPhys && a < kWindowPhys + kSimWindowBytes) {
-            b = g.window[a - kWindowPhys];
-        } else if (a < kPhysBytes) {
-            b = g.phys[a];
-        }
-        v |= uint32_t(b) << (8 * i);
-    }
-    return v;
+    const Adapter &a = Ready();
+    return PhysRead(a.bus, a.window, address, size);
 }
 
 bool SimReset(const char *profile) {
@@ -380,23 +177,11 @@ bool SimReset(const char *profile) {
     if (p == nullptr) {
         return false;
     }
-    if (!g.ready) {
-        CreateMemory();
-        g.ready = true;
-    }
-    g.vesa = SimVesaConfig{};
-    ResetAdapter(*p);
+    Adapter &a = Made();
+    a.card.vesa = SimVesaConfig{};
+    ResetAdapter(a, *p);
     return true;
 }
-
-namespace {
-
-// -1 (report the real value) or something the 16-bit field can hold.
-bool ReportableValue(int32_t v) {
-    return v >= -1 && v <= 0xFFFF;
-}
-
-} // namespace
 
 bool SimResetVesa(const SimVesaConfig &config) {
     const uint16_t gran = config.granularity_kb, line = config.bytes_per_line;
@@ -405,103 +190,128 @@ bool SimResetVesa(const SimVesaConfig &config) {
         !ReportableValue(config.reported_bytes_per_line)) {
         return false;
     }
-    if (!g.ready) {
-        CreateMemory();
-        g.ready = true;
-    }
-    g.vesa = config;
-    ResetAdapter(*FindProfile("vesa"));
+    Adapter &a = Made();
+    a.card.vesa = config;
+    ResetAdapter(a, *FindProfile("vesa"));
     return true;
 }
 
+// These only look, and do not make the adapter: before its first use they
+// report it empty, as a reset leaves it.
 const std::vector<SimAccess> &SimTrace() {
-    return g.trace;
+    return adapter.bus.trace;
 }
 
 void SimClearTrace() {
-    g.trace.clear();
+    adapter.bus.trace.clear();
 }
 
 void SimSetTracing(bool on) {
-    g.tracing = on;
+    adapter.bus.tracing = on;
 }
 
 uint64_t SimClock() {
-    return g.clock;
+    return adapter.bus.clock;
 }
 
 uint64_t SimDacWrites() {
-    return dac_writes;
+    return adapter.counters.dac_writes;
 }
 
 uint64_t SimRetraceWaits() {
-    return retrace_waits;
+    return adapter.counters.retrace_waits;
+}
+
+uint64_t SimBankSwitches() {
+    return adapter.window.switches;
+}
+
+uint64_t SimBankSwitchNanos() {
+    return adapter.window.switch_nanos;
+}
+
+const std::vector<SimInt10Call> &SimInt10Calls() {
+    return adapter.bios.calls;
+}
+
+uint16_t SimBiosMode() {
+    return adapter.bios.mode;
 }
 
 uint8_t SimRegister(SimRegs file, uint8_t index) {
-    Ready();
-    if (file == SimRegs::Attribute) {
-        index &= 0x1F;
-    }
-    return Standard(file, index) ? StandardCell(file, index) : PeekExtension(file, index);
+    return VgaRegister(Ready().card, file, index);
 }
 
 uint8_t SimMiscOutput() {
-    Ready();
-    return g.regs.misc;
+    return Ready().card.regs.misc;
 }
 
 void SimDacEntry(uint8_t index, uint8_t rgb[3]) {
-    Ready();
-    std::memcpy(rgb, g.regs.dac[index].data(), 3);
+    std::memcpy(rgb, Ready().card.regs.dac[index].data(), 3);
 }
 
 bool SimIrqEnabled() {
-    Ready();
-    return g.irq;
+    return Ready().bus.irq;
 }
-
-namespace {
-
-void ArmHook(uint32_t n, std::function<void()> hook, bool counts_bios) {
-    Ready();
-    g.hook_pending = false;
-    g.hook_countdown = hook ? (n == 0 ? 1 : n) : 0;
-    g.hook_counts_bios = counts_bios;
-    g.hook = std::move(hook);
-}
-
-} // namespace
 
 void SimArmHook(uint32_t n, std::function<void()> hook) {
-    ArmHook(n, std::move(hook), false);
+    ArmHook(Ready().bus, n, std::move(hook), false);
 }
 
 void SimArmBiosHook(uint32_t n, std::function<void()> hook) {
-    ArmHook(n, std::move(hook), true);
+    ArmHook(Ready().bus, n, std::move(hook), true);
 }
-
-namespace sim_internal {
-
-void BiosCalled() {
-    if (g.hook && g.hook_counts_bios && g.hook_countdown > 0 && --g.hook_countdown == 0) {
-        g.hook_pending = true;
-    }
-    if (g.hook_pending && g.irq) {
-        RunHook();
-    }
-}
-
-} // namespace sim_internal
 
 void SimPhysWrite(uint32_t address, const uint8_t *data, size_t size) {
-    Ready();
-    for (size_t i = 0; i < size && address + i < kPhysBytes; i++) {
-        const size_t a = address + i;
-        if (a >= kWindowPhys && a < kWindowPhys + kSimWindowBytes) {
-            g.window[a - kWindowPhys] = data[i];
-        } else {
-            g.phys[a] = data[i];
-        }
-    }
+    Adapter &a = Ready();
+    PhysWrite(a.bus, a.window, address, data, size);
+}
+
+uint8_t *SimVideo() {
+    return Ready().window.video;
+}
+
+void SimSetBank(uint32_t n) {
+    const uint32_t base = n % kSimBanks * kSimWindowBytes;
+    ShowWindow(Ready().window, LinearMap(base, base));
+}
+
+uint32_t SimBank() {
+    return Ready().window.map.write_base[0] / kSimWindowBytes;
+}
+
+SimWindowMap SimWindow() {
+    return Ready().window.map;
+}
+
+void SimFreezeWindow(bool frozen) {
+    FreezeWindow(Ready().window, frozen);
+}
+
+void SimWindowShowsReads(bool on) {
+    ShowReads(Ready().window, on);
+}
+
+void SimBiosMonoAddressing(bool on) {
+    Ready().bios.mono = on;
+}
+
+SimScreen SimScreenGeometry() {
+    return ScreenGeometry(Ready().card.regs);
+}
+
+bool SimScreenIndices(std::vector<uint8_t> &out) {
+    const Adapter &a = Ready();
+    return ScreenIndices(a.card.regs, a.window.video, out);
+}
+
+bool SimGrabScreen(uint8_t *indices, size_t capacity, uint8_t *palette, int32_t *width,
+                   int32_t *height) {
+    const Adapter &a = Ready();
+    return GrabScreen(a.card.regs, a.window.video, indices, capacity, palette, width, height);
+}
+
+bool SimSaveScreen(const char *path) {
+    const Adapter &a = Ready();
+    return SaveScreen(a.card.regs, a.window.video, path);
 }

@@ -1,22 +1,21 @@
-// sim_bios.cpp - the simulated video BIOS: standard mode sets, the Video
-// Seven extension functions of the Headland and v7-zero profiles and the
-// VESA BIOS Extensions of the vesa profiles and port3cd.
+// sim_bios.cpp - the simulated video BIOS: standard mode sets, the chip's
+// own 256-colour mode, the Video Seven extension functions and the VESA
+// BIOS Extensions, each as the chip kind offers it.
 //
 // A mode set writes the registers directly, as the BIOS's own code would:
 // those writes are not port accesses, so they are not traced and do not
 // advance the clock or the hook.
-#include "sim.h"
+#include "sim_bios.h"
 
 #include "byte_order.h"
-#include "hw.h"
-#include "sim_internal.h"
+#include "sim_bus.h"
 #include "vga_palette.h"
 
 #include <cstring>
 
-namespace {
+namespace sim_internal {
 
-using namespace sim_internal;
+namespace {
 
 constexpr uint16_t kVbeOk = 0x004F;
 constexpr uint16_t kVbeFailed = 0x014F;
@@ -79,27 +78,8 @@ constexpr VbeOffer kVbeModes[] = {
     {kVbe105, {0x105, Kind::Packed, 1024, 768, kCrtc1024x768}},
 };
 
-uint16_t ChipMode() {
-    switch (g.chip) {
-    case Chip::Paradise:
-        return 0x5E;
-    case Chip::Cirrus:
-        return 0x5F;
-    case Chip::AheadA:
-    case Chip::AheadB:
-        return 0x60;
-    case Chip::Oak:
-        return 0x61;
-    case Chip::Chips1:
-    case Chip::Chips2:
-        return 0x78;
-    default:
-        return 0;
-    }
-}
-
 // The mode AH = 00h sets for mode number n, or null.
-const Mode *StandardMode(uint8_t n) {
+const Mode *StandardMode(const ChipKind &kind, uint8_t n) {
     if (n == 0x03) {
         return &kText;
     }
@@ -107,20 +87,21 @@ const Mode *StandardMode(uint8_t n) {
         return &kMode13;
     }
     for (const Mode &m : kChipModes) {
-        if (m.number == n && n == ChipMode()) {
+        if (m.number == n && n == kind.bios_mode) {
             return &m;
         }
     }
     return nullptr;
 }
 
-bool Vbe() {
-    return g.chip == Chip::Vesa || g.chip == Chip::Port3cd;
+// The chip's VESA BIOS has windows of its own.
+bool OwnWindows(const Card &c) {
+    return c.profile->kind->vesa == VesaBios::Windows;
 }
 
-const Mode *VbeMode(uint16_t n) {
+const Mode *VbeMode(const Card &c, uint16_t n) {
     for (const VbeOffer &o : kVbeModes) {
-        if (o.mode.number == n && (g.profile->vbe_modes & o.bit)) {
+        if (o.mode.number == n && (c.profile->vbe_modes & o.bit)) {
             return &o.mode;
         }
     }
@@ -134,19 +115,20 @@ struct VbeLayout {
     uint16_t bytes_per_line;
     bool two_windows;
 };
-VbeLayout Layout(const Mode &m) {
-    if (g.chip != Chip::Vesa) {
+VbeLayout Layout(const Card &c, const Mode &m) {
+    if (!OwnWindows(c)) {
         return VbeLayout{64, m.width, false};
     }
-    const uint16_t line = g.vesa.bytes_per_line < m.width ? m.width : g.vesa.bytes_per_line;
-    return VbeLayout{g.vesa.granularity_kb, line, g.vesa.two_windows};
+    const uint16_t line = c.vesa.bytes_per_line < m.width ? m.width : c.vesa.bytes_per_line;
+    return VbeLayout{c.vesa.granularity_kb, line, c.vesa.two_windows};
 }
 
 // Programs the registers of mode m with rows of pitch bytes; clears video
 // memory unless keep; loads the default palette; puts the bank registers
 // back to 0.
-void SetMode(const Mode &m, uint16_t pitch, bool keep) {
-    Registers &r = g.regs;
+void SetMode(Bios &b, Card &c, Window &w, std::vector<uint8_t> &phys, const Mode &m, uint16_t pitch,
+             bool keep) {
+    Registers &r = c.regs;
     const bool text = m.kind == Kind::Text;
     static constexpr uint8_t kSeqText[5] = {0x03, 0x00, 0x03, 0x00, 0x02};
     static constexpr uint8_t kSeqPacked[5] = {0x03, 0x01, 0x0F, 0x00, 0x0E};
@@ -181,22 +163,23 @@ void SetMode(const Mode &m, uint16_t pitch, bool keep) {
     // Bit 0 chooses colour addressing (CRTC at 0x3D4, input status 1 at
     // 0x3DA) or monochrome addressing (0x3B4, 0x3BA); the BIOS data area
     // keeps the CRTC port for programs that look it up there.
-    r.misc = g.bios_mono ? (text ? 0x66 : 0x62) : (text ? 0x67 : 0x63);
-    PutLE16(&g.phys[kBiosDataCrtcPort], g.bios_mono ? 0x3B4 : 0x3D4);
+    r.misc = b.mono ? (text ? 0x66 : 0x62) : (text ? 0x67 : 0x63);
+    PutLE16(&phys[kBiosDataCrtcPort], b.mono ? 0x3B4 : 0x3D4);
     r.pel_mask = 0xFF;
-    r.dac = DefaultPalette();
+    r.dac = kVgaDefaultPalette;
     r.dac_read_index = r.dac_write_index = 0;
     r.dac_read_part = r.dac_write_part = 0;
     r.dac_reading = false;
     if (!keep) {
-        std::memset(g.video, 0, kSimVideoBytes);
+        std::memset(w.video, 0, kSimVideoBytes);
     }
-    ResetBankRegisters();
-    g.bios_mode = m.number;
+    ResetBankRegisters(c, w);
+    b.mode = m.number;
 }
 
-void SetStandard(const Mode &m, bool keep) {
-    SetMode(m, m.kind == Kind::Text ? 0 : m.width, keep);
+void SetStandard(Bios &b, Card &c, Window &w, std::vector<uint8_t> &phys, const Mode &m,
+                 bool keep) {
+    SetMode(b, c, w, phys, m, m.kind == Kind::Text ? 0 : m.width, keep);
 }
 
 // The value the BIOS reports in place of the real one, when it is told to.
@@ -205,21 +188,21 @@ uint16_t Reported(int32_t reported, uint16_t real) {
 }
 
 // 4F01h fails for every mode on a vesa adapter told to.
-bool ModeInfoFails() {
-    return g.chip == Chip::Vesa && g.vesa.mode_info_fails;
+bool ModeInfoFails(const Card &c) {
+    return OwnWindows(c) && c.vesa.mode_info_fails;
 }
 
-void FillModeInfo(const Mode &m, uint8_t *block) {
-    const VbeLayout l = Layout(m);
+void FillModeInfo(const Card &c, const Mode &m, uint8_t *block) {
+    const VbeLayout l = Layout(c, m);
     std::memset(block, 0, 256);
     PutLE16(block + 0x00, 0x001B);             // supported, extended information, colour, graphics
     block[0x02] = l.two_windows ? 0x05 : 0x07; // window A: exists, (readable,) writable
     block[0x03] = l.two_windows ? 0x03 : 0x00; // window B: exists, readable
-    PutLE16(block + 0x04, Reported(g.vesa.reported_granularity_kb, l.granularity_kb));
+    PutLE16(block + 0x04, Reported(c.vesa.reported_granularity_kb, l.granularity_kb));
     PutLE16(block + 0x06, 64);
     PutLE16(block + 0x08, 0xA000);
     PutLE16(block + 0x0A, l.two_windows ? 0xA000 : 0x0000);
-    PutLE16(block + 0x10, Reported(g.vesa.reported_bytes_per_line, l.bytes_per_line));
+    PutLE16(block + 0x10, Reported(c.vesa.reported_bytes_per_line, l.bytes_per_line));
     PutLE16(block + 0x12, m.width);
     PutLE16(block + 0x14, m.height);
     block[0x16] = 8; // character cell
@@ -233,34 +216,35 @@ void FillModeInfo(const Mode &m, uint8_t *block) {
     block[0x1E] = 1;
 }
 
-HW_INT10_RESULT Vesa(uint16_t ax, uint16_t bx, uint16_t dx) {
+HW_INT10_RESULT Vesa(Bios &b, Card &c, Window &w, std::vector<uint8_t> &phys, uint16_t ax,
+                     uint16_t bx, uint16_t dx) {
     switch (ax) {
     case 0x4F01:
-        return HW_INT10_RESULT{VbeMode(bx) && !ModeInfoFails() ? kVbeOk : kVbeFailed, bx};
+        return HW_INT10_RESULT{VbeMode(c, bx) && !ModeInfoFails(c) ? kVbeOk : kVbeFailed, bx};
     case 0x4F02: {
-        const Mode *m = VbeMode(bx & 0x7FFF);
+        const Mode *m = VbeMode(c, bx & 0x7FFF);
         if (m == nullptr) {
             return HW_INT10_RESULT{kVbeFailed, bx};
         }
-        SetMode(*m, Layout(*m).bytes_per_line, (bx & 0x8000) != 0);
+        SetMode(b, c, w, phys, *m, Layout(c, *m).bytes_per_line, (bx & 0x8000) != 0);
         return HW_INT10_RESULT{kVbeOk, bx};
     }
     case 0x4F03:
-        return HW_INT10_RESULT{kVbeOk, g.bios_mode};
+        return HW_INT10_RESULT{kVbeOk, b.mode};
     case 0x4F05: {
         const uint8_t function = uint8_t(bx >> 8), window = uint8_t(bx);
-        const bool two = g.chip == Chip::Vesa && g.vesa.two_windows;
+        const bool two = OwnWindows(c) && c.vesa.two_windows;
         if (function > 1 || window > (two ? 1 : 0)) {
             return HW_INT10_RESULT{kVbeFailed, bx};
         }
         if (function == 0) {
-            if (g.chip == Chip::Vesa) {
-                g.regs.vbe_window[window] = dx;
+            if (OwnWindows(c)) {
+                c.regs.vbe_window[window] = dx;
             } else {
                 // One window through the segment register: both nibbles.
-                g.regs.port_3cd = uint8_t((dx & 0x0F) * 0x11);
+                c.regs.port_3cd = uint8_t((dx & 0x0F) * 0x11);
             }
-            DecodeBank();
+            DecodeBank(c, w);
         }
         return HW_INT10_RESULT{kVbeOk, bx};
     }
@@ -271,95 +255,46 @@ HW_INT10_RESULT Vesa(uint16_t ax, uint16_t bx, uint16_t dx) {
 
 } // namespace
 
-namespace sim_internal {
-
-const std::array<std::array<uint8_t, 3>, 256> &DefaultPalette() {
-    return kVgaDefaultPalette;
-}
-
-} // namespace sim_internal
-
-using namespace sim_internal;
-
-namespace {
-
-// The call record follows the port trace's switch.
-void RecordCall(const SimInt10Call &call) {
-    if (g.tracing) {
-        g.int10.push_back(call);
-    }
-}
-
-// The BIOS services of interrupt 10h.
-HW_INT10_RESULT Int10(uint16_t ax, uint16_t bx, uint16_t dx) {
+HW_INT10_RESULT Int10(Bios &b, Card &c, Window &w, std::vector<uint8_t> &phys, uint16_t ax,
+                      uint16_t bx, uint16_t dx) {
+    const ChipKind &kind = *c.profile->kind;
     const uint8_t ah = uint8_t(ax >> 8), al = uint8_t(ax);
     if (ah == 0x00) {
-        if (const Mode *m = StandardMode(al & 0x7F)) {
-            SetStandard(*m, (al & 0x80) != 0);
+        if (const Mode *m = StandardMode(kind, al & 0x7F)) {
+            SetStandard(b, c, w, phys, *m, (al & 0x80) != 0);
         }
         return HW_INT10_RESULT{ax, bx};
     }
-    const bool headland = g.chip == Chip::Headland1 || g.chip == Chip::Headland2;
-    const bool video7 = headland || g.chip == Chip::Video7;
+    const bool video7 = kind.video7 != Video7Bios::None;
     if (video7 && ax == 0x6F00) {
         return HW_INT10_RESULT{ax, 0x5637}; // "V7"
     }
     if (video7 && ax == 0x6F07) {
-        return HW_INT10_RESULT{ax, g.profile->id}; // the chip's kind
+        return HW_INT10_RESULT{ax, c.profile->id}; // the chip's kind
     }
-    if (headland && ax == 0x6F05) {
+    if (kind.video7 == Video7Bios::Full && ax == 0x6F05) {
         const uint8_t bl = uint8_t(bx);
         if ((bl & 0x7F) == 0x66) {
-            SetStandard(kVideo7Mode66, (bl & 0x80) != 0);
+            SetStandard(b, c, w, phys, kVideo7Mode66, (bl & 0x80) != 0);
         }
         return HW_INT10_RESULT{ax, bx};
     }
-    if (ah == 0x4F && Vbe()) {
-        return Vesa(ax, bx, dx);
+    if (ah == 0x4F && kind.vesa != VesaBios::None) {
+        return Vesa(b, c, w, phys, ax, bx, dx);
     }
     return HW_INT10_RESULT{ax, bx};
 }
 
-// Function 4F01h into buffer.
-uint16_t ModeInfo(uint16_t mode, uint8_t *buffer) {
-    if (!Vbe()) {
+uint16_t ModeInfo(const Card &c, uint16_t mode, uint8_t *buffer) {
+    if (c.profile->kind->vesa == VesaBios::None) {
         return 0x4F01;
     }
-    const Mode *m = VbeMode(mode);
-    if (m == nullptr || ModeInfoFails()) {
+    const Mode *m = VbeMode(c, mode);
+    if (m == nullptr || ModeInfoFails(c)) {
         return kVbeFailed;
     }
-    FillModeInfo(*m, buffer);
+    FillModeInfo(c, *m, buffer);
     return kVbeOk;
 }
 
-} // namespace
-
-HW_INT10_RESULT hw_int10(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
-    Ready();
-    RecordCall(SimInt10Call{ax, bx, cx, dx});
-    const HW_INT10_RESULT result = Int10(ax, bx, dx);
-    BiosCalled();
-    return result;
-}
-
-uint16_t hw_vbe_mode_info(uint16_t mode, uint8_t *buffer) {
-    Ready();
-    RecordCall(SimInt10Call{0x4F01, 0, mode, 0});
-    const uint16_t status = ModeInfo(mode, buffer);
-    BiosCalled();
-    return status;
-}
-
-const std::vector<SimInt10Call> &SimInt10Calls() {
-    return g.int10;
-}
-
-uint16_t SimBiosMode() {
-    return g.bios_mode;
-}
-
-void SimBiosMonoAddressing(bool on) {
-    Ready();
-    g.bios_mono = on;
-}
+} // namespace sim_internal

@@ -1,13 +1,11 @@
 // sim_screen.cpp - what the display shows, worked out from the CRT
 // controller, attribute, graphics and sequencer registers as they stand,
 // and a PNG of it through the DAC.
-#include "sim.h"
-
-#include "sim_internal.h"
+#include "sim_screen.h"
 
 #include <png.h>
 
-using namespace sim_internal;
+namespace sim_internal {
 
 // width: (CR01 + 1) character clocks of 8, halved when AR10 bit 6 makes two
 // clocks one 8-bit pixel. height: the vertical display end (CR12, bit 8 in
@@ -16,9 +14,7 @@ using namespace sim_internal;
 // Addresses count in dwords (CR14 bit 6), words (CR17 bit 6 clear) or
 // bytes: the offset (CR13, with the vesa adapter's bits 8 and up above it)
 // counts two address units per row, the start address CR0C:CR0D one.
-SimScreen SimScreenGeometry() {
-    Ready();
-    const Registers &r = g.regs;
+SimScreen ScreenGeometry(const Registers &r) {
     const uint8_t *cr = r.crtc.data.data();
     SimScreen s{};
     s.graphics = (r.gc.data[0x06] & 0x01) != 0;
@@ -43,35 +39,35 @@ namespace {
 
 // The displayed colour indices, row by row, each ANDed with mask; pixels
 // past the end of video memory read 0.
-void ShownIndices(const SimScreen &s, uint8_t *out, uint8_t mask) {
+void ShownIndices(const SimScreen &s, const uint8_t *video, uint8_t *out, uint8_t mask) {
     for (int32_t y = 0; y < s.height; y++) {
         const uint64_t row = s.start + uint64_t(y) * s.pitch;
         uint8_t *line = out + size_t(y) * size_t(s.width);
         for (int32_t x = 0; x < s.width; x++) {
             const uint64_t at = row + uint64_t(x);
-            line[x] = at < kSimVideoBytes ? uint8_t(g.video[at] & mask) : 0;
+            line[x] = at < kSimVideoBytes ? uint8_t(video[at] & mask) : 0;
         }
     }
 }
 
 } // namespace
 
-bool SimScreenIndices(std::vector<uint8_t> &out) {
-    const SimScreen s = SimScreenGeometry();
+bool ScreenIndices(const Registers &r, const uint8_t *video, std::vector<uint8_t> &out) {
+    const SimScreen s = ScreenGeometry(r);
     out.clear();
     if (!s.graphics) {
         return false;
     }
     out.assign(size_t(s.width) * size_t(s.height), 0);
-    ShownIndices(s, out.data(), 0xFF);
+    ShownIndices(s, video, out.data(), 0xFF);
     return true;
 }
 
 // Each index goes through the pixel mask, then the DAC; a 6-bit value v
 // becomes (v << 2) | (v >> 4), so 0 stays 0 and 63 becomes 255.
-bool SimGrabScreen(uint8_t *indices, size_t capacity, uint8_t *palette, int32_t *width,
-                   int32_t *height) {
-    const SimScreen s = SimScreenGeometry();
+bool GrabScreen(const Registers &r, const uint8_t *video, uint8_t *indices, size_t capacity,
+                uint8_t *palette, int32_t *width, int32_t *height) {
+    const SimScreen s = ScreenGeometry(r);
     const bool shown = s.graphics && s.width > 0 && s.height > 0;
     *width = shown ? s.width : 0;
     *height = shown ? s.height : 0;
@@ -79,8 +75,7 @@ bool SimGrabScreen(uint8_t *indices, size_t capacity, uint8_t *palette, int32_t 
     if (!shown || indices == nullptr || capacity < pixels) {
         return false;
     }
-    const Registers &r = g.regs;
-    ShownIndices(s, indices, r.pel_mask);
+    ShownIndices(s, video, indices, r.pel_mask);
     for (int32_t i = 0; i < 256; i++) {
         for (int32_t c = 0; c < 3; c++) {
             const uint8_t v = r.dac[size_t(i)][size_t(c)];
@@ -90,13 +85,13 @@ bool SimGrabScreen(uint8_t *indices, size_t capacity, uint8_t *palette, int32_t 
     return true;
 }
 
-bool SimSaveScreen(const char *path) {
+bool SaveScreen(const Registers &r, const uint8_t *video, const char *path) {
     int32_t width = 0, height = 0;
     uint8_t palette[768];
-    SimGrabScreen(nullptr, 0, palette, &width, &height);
+    GrabScreen(r, video, nullptr, 0, palette, &width, &height);
     std::vector<uint8_t> indices(size_t(width) * size_t(height));
     if (path == nullptr || width == 0 ||
-        !SimGrabScreen(indices.data(), indices.size(), palette, &width, &height)) {
+        !GrabScreen(r, video, indices.data(), indices.size(), palette, &width, &height)) {
         return false;
     }
     std::vector<uint8_t> rgb(indices.size() * 3);
@@ -114,3 +109,5 @@ bool SimSaveScreen(const char *path) {
     png_image_free(&image);
     return ok;
 }
+
+} // namespace sim_internal

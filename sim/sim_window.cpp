@@ -12,10 +12,7 @@
 // too and the read bases are only reported. A test that wants to see what a
 // driver reads turns on SimWindowShowsReads around the read; the window is
 // then mapped from the read bases, and writes through it land there too.
-#include "sim.h"
-
-#include "hw.h"
-#include "sim_internal.h"
+#include "sim_window.h"
 
 #include <sys/mman.h>
 #include <time.h>
@@ -34,6 +31,7 @@ using namespace sim_internal;
     std::abort();
 }
 
+constexpr uint32_t kPageBytes = 4096;
 constexpr uint32_t kWindowPages = kSimWindowBytes / kPageBytes;
 constexpr uint32_t kHalfPages = kHalfBytes / kPageBytes;
 
@@ -44,8 +42,8 @@ uint32_t PageOffset(const HalfBases &base, uint32_t page) {
 }
 
 // The side of map that the window is to show.
-HalfBases Shown(const SimWindowMap &map) {
-    const uint32_t *base = g.show_reads ? map.read_base : map.write_base;
+HalfBases Shown(const Window &w, const SimWindowMap &map) {
+    const uint32_t *base = w.show_reads ? map.read_base : map.write_base;
     return HalfBases{base[0], base[1]};
 }
 
@@ -59,7 +57,7 @@ uint64_t Nanos() {
 // memory into one mmap (the usual case is one mmap for all 64 KB).
 // MAP_POPULATE faults the pages in here, so that the cost lands in the
 // measured switch rather than in the first accesses after it.
-void Remap(const HalfBases &base) {
+void Remap(Window &w, const HalfBases &base) {
     const uint64_t start = Nanos();
     uint32_t page = 0;
     while (page < kWindowPages) {
@@ -69,26 +67,26 @@ void Remap(const HalfBases &base) {
                PageOffset(base, page + run) == offset + run * kPageBytes) {
             run++;
         }
-        uint8_t *at = g.window + page * kPageBytes;
+        uint8_t *at = w.window + page * kPageBytes;
         void *p = mmap(at, run * kPageBytes, PROT_READ | PROT_WRITE,
-                       MAP_SHARED | MAP_FIXED | MAP_POPULATE, g.fd, off_t(offset));
+                       MAP_SHARED | MAP_FIXED | MAP_POPULATE, w.fd, off_t(offset));
         if (p != at) {
             Fail("sim: mapping the video window");
         }
         page += run;
     }
-    g.switch_nanos += Nanos() - start;
-    g.switches++;
-    g.shown = base;
-    g.mapped = true;
+    w.switch_nanos += Nanos() - start;
+    w.switches++;
+    w.shown = base;
+    w.mapped = true;
 }
 
-// Brings the window to the side of g.map it should show, unless frozen or
+// Brings the window to the side of w.map it should show, unless frozen or
 // already there.
-void Follow() {
-    const HalfBases want = Shown(g.map);
-    if (!g.frozen && (!g.mapped || want != g.shown)) {
-        Remap(want);
+void Follow(Window &w) {
+    const HalfBases want = Shown(w, w.map);
+    if (!w.frozen && (!w.mapped || want != w.shown)) {
+        Remap(w, want);
     }
 }
 
@@ -96,83 +94,44 @@ void Follow() {
 
 namespace sim_internal {
 
-void CreateMemory() {
-    g.fd = memfd_create("ras-sim-video", MFD_CLOEXEC);
-    if (g.fd < 0 || ftruncate(g.fd, kSimVideoBytes) != 0) {
+void CreateWindow(Window &w) {
+    w.fd = memfd_create("ras-sim-video", MFD_CLOEXEC);
+    if (w.fd < 0 || ftruncate(w.fd, kSimVideoBytes) != 0) {
         Fail("sim: creating video memory");
     }
-    void *all = mmap(nullptr, kSimVideoBytes, PROT_READ | PROT_WRITE, MAP_SHARED, g.fd, 0);
+    void *all = mmap(nullptr, kSimVideoBytes, PROT_READ | PROT_WRITE, MAP_SHARED, w.fd, 0);
     // The window's address range is reserved once and then only remapped.
     void *win = mmap(nullptr, kSimWindowBytes, PROT_NONE,
                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (all == MAP_FAILED || win == MAP_FAILED) {
         Fail("sim: mapping video memory");
     }
-    g.video = static_cast<uint8_t *>(all);
-    g.window = static_cast<uint8_t *>(win);
-    g.phys.assign(kPhysBytes, 0);
+    w.video = static_cast<uint8_t *>(all);
+    w.window = static_cast<uint8_t *>(win);
 }
 
 SimWindowMap LinearMap(uint32_t write_base, uint32_t read_base) {
     return SimWindowMap{{write_base, write_base + kHalfBytes}, {read_base, read_base + kHalfBytes}};
 }
 
-void ShowWindow(const SimWindowMap &map) {
+void ShowWindow(Window &w, const SimWindowMap &map) {
     SimWindowMap m;
     for (int h = 0; h < 2; h++) {
         m.write_base[h] = map.write_base[h] % kSimVideoBytes & ~(kPageBytes - 1);
         m.read_base[h] = map.read_base[h] % kSimVideoBytes & ~(kPageBytes - 1);
     }
-    g.map = m;
-    Follow();
+    w.map = m;
+    Follow(w);
+}
+
+void FreezeWindow(Window &w, bool frozen) {
+    w.frozen = frozen;
+    Follow(w);
+}
+
+void ShowReads(Window &w, bool on) {
+    w.show_reads = on;
+    Follow(w);
 }
 
 } // namespace sim_internal
-
-using namespace sim_internal;
-
-uint8_t *hw_window() {
-    Ready();
-    return g.window;
-}
-
-uint8_t *SimVideo() {
-    Ready();
-    return g.video;
-}
-
-void SimSetBank(uint32_t n) {
-    Ready();
-    const uint32_t base = n % kSimBanks * kSimWindowBytes;
-    ShowWindow(LinearMap(base, base));
-}
-
-uint32_t SimBank() {
-    Ready();
-    return g.map.write_base[0] / kSimWindowBytes;
-}
-
-SimWindowMap SimWindow() {
-    Ready();
-    return g.map;
-}
-
-void SimFreezeWindow(bool frozen) {
-    Ready();
-    g.frozen = frozen;
-    Follow();
-}
-
-void SimWindowShowsReads(bool on) {
-    Ready();
-    g.show_reads = on;
-    Follow();
-}
-
-uint64_t SimBankSwitches() {
-    return g.switches;
-}
-
-uint64_t SimBankSwitchNanos() {
-    return g.switch_nanos;
-}

@@ -1,0 +1,61 @@
+// chip_cirrus.cpp - the Cirrus Logic chip: SR06 unlocks the extensions,
+// GR09 and GR0A are the offset registers of the two halves, GR0B chooses
+// their unit and dual paging.
+#include "sim_chip.h"
+
+namespace sim_internal {
+
+namespace {
+
+uint8_t Read(const Card &c, SimRegs file, uint8_t index, bool) {
+    const Registers &r = c.regs;
+    if (file == SimRegs::Sequencer && index == 0x06) {
+        return r.unlocked ? 0x12 : 0x0F;
+    }
+    if (file == SimRegs::Graphics && index >= 0x09 && index <= 0x0B) {
+        return r.gc.data[index];
+    }
+    if (file == SimRegs::Crtc && index == 0x27) {
+        return 0x90; // chip id
+    }
+    return 0xFF;
+}
+
+bool Write(Card &c, SimRegs file, uint8_t index, uint8_t value) {
+    Registers &r = c.regs;
+    if (file == SimRegs::Sequencer && index == 0x06) {
+        r.unlocked = value == 0x12;
+    } else if (file == SimRegs::Graphics && index >= 0x09 && index <= 0x0B) {
+        r.gc.data[index] = value;
+        return true;
+    }
+    return false;
+}
+
+// GR0B bit 5 selects 16 KB units; bit 0 (dual paging) gives the second
+// half its own offset register, GR0A.
+SimWindowMap Decode(const Card &c) {
+    const uint8_t *gr = c.regs.gc.data.data();
+    const uint32_t unit = (gr[0x0B] & 0x20) ? 16 * 1024 : 4 * 1024;
+    SimWindowMap m = LinearMap(gr[0x09] * unit, gr[0x09] * unit);
+    if (gr[0x0B] & 0x01) {
+        m.write_base[1] = m.read_base[1] = gr[0x0A] * unit;
+    }
+    return m;
+}
+
+void ResetBanks(Registers &r) {
+    r.gc.data[0x09] = r.gc.data[0x0A] = 0;
+    // Dual paging is on after power-on and after every mode set, as the
+    // chip comes up: a driver that does not clear GR0B bit 0 finds the
+    // second half of each bank elsewhere. Deliberate, so that tests catch
+    // such a driver.
+    r.gc.data[0x0B] = 0x01;
+}
+
+} // namespace
+
+const ChipKind kCirrusChip = {
+    .read = Read, .write = Write, .decode = Decode, .reset_banks = ResetBanks, .bios_mode = 0x5F};
+
+} // namespace sim_internal
