@@ -1,4 +1,4 @@
-// sim.cpp - the simulated adapter itself and its entry points: the
+// sim_adapter.cpp - the simulated adapter itself and its entry points: the
 // hardware access layer (hw.h) and the control interfaces (ras_sim.h,
 // sim.h). Each entry point hands the parts of the adapter it concerns to
 // the part that does the work: the VGA core (sim_vga.cpp) and the chip
@@ -91,7 +91,7 @@ void RecordCall(Adapter &a, const SimInt10Call &call) {
     }
 }
 
-void PortAccessed(Adapter &a, uint16_t port, uint16_t value, SimDir dir, uint8_t width) {
+void Accessed(Adapter &a, uint16_t port, uint16_t value, SimDir dir, uint8_t width) {
     PortAccessed(a.bus, SimAccess{port, value, dir, width});
 }
 
@@ -101,7 +101,7 @@ uint8_t hw_in8(uint16_t port) {
     Adapter &a = Ready();
     a.bus.clock++;
     const uint8_t v = VgaRead(a.card, a.counters, a.bus.clock, port);
-    PortAccessed(a, port, v, SimDir::In, 8);
+    Accessed(a, port, v, SimDir::In, 8);
     return v;
 }
 
@@ -109,7 +109,7 @@ void hw_out8(uint16_t port, uint8_t value) {
     Adapter &a = Ready();
     a.bus.clock++;
     VgaWrite(a.card, a.window, a.counters, port, value);
-    PortAccessed(a, port, value, SimDir::Out, 8);
+    Accessed(a, port, value, SimDir::Out, 8);
 }
 
 uint16_t hw_in16(uint16_t port) {
@@ -118,7 +118,7 @@ uint16_t hw_in16(uint16_t port) {
     const uint8_t lo = VgaRead(a.card, a.counters, a.bus.clock, port);
     const uint8_t hi = VgaRead(a.card, a.counters, a.bus.clock, uint16_t(port + 1));
     const uint16_t v = uint16_t(lo | hi << 8);
-    PortAccessed(a, port, v, SimDir::In, 16);
+    Accessed(a, port, v, SimDir::In, 16);
     return v;
 }
 
@@ -127,7 +127,7 @@ void hw_out16(uint16_t port, uint16_t value) {
     a.bus.clock++;
     VgaWrite(a.card, a.window, a.counters, port, uint8_t(value));
     VgaWrite(a.card, a.window, a.counters, uint16_t(port + 1), uint8_t(value >> 8));
-    PortAccessed(a, port, value, SimDir::Out, 16);
+    Accessed(a, port, value, SimDir::Out, 16);
 }
 
 void hw_io_delay() {
