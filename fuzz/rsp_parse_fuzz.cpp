@@ -1,8 +1,9 @@
 // Arbitrary bytes as the content of a response file: every line that the
 // line reader gives is parsed as the compiler parses it, and the results are
 // checked for the properties the compiler relies on.
-#include "celcut.h"
 #include "fuzz_support.h"
+#include "rsp_parse.h"
+#include "sources.h"
 
 #include <cstring>
 #include <strings.h>
@@ -19,12 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
         RSP_ENTRY entry;
         std::memset(&entry, 0xA5, sizeof entry);
-        entry.source_file[0] = '\0';
         const RSP_ENTRY before = entry;
-        char as_written[sizeof entry.source_file];
-        as_written[0] = '\0';
+        RSP_NAME name;
+        name.lower[0] = '\0';
+        name.as_written[0] = '\0';
 
-        const int32_t n = parse_rsp_entry(line, &entry, as_written);
+        const int32_t n = parse_rsp_entry(line, &entry, &name);
         Require(n == RSP_INVALID_DIRECTIVE || n == RSP_BAD_FRAME_RANGE ||
                 (n >= 0 && n <= RSP_FRAME_MAX + 1));
         if (n == 0 && std::memcmp(&entry, &before, sizeof entry) != 0) {
@@ -33,16 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             Require(entry.last_frame == entry.first_frame - 1);
         }
         if (n > 1) {
-            const int32_t type = source_type(entry.source_file);
+            const int32_t type = source_type(name.lower);
             Require(type == SOURCE_FLI || type == SOURCE_FLC);
         }
         if (n >= 0) {
             // The name as written is the stored name in its original case.
-            Require(std::strlen(as_written) == std::strlen(entry.source_file));
-            Require(strcasecmp(as_written, entry.source_file) == 0);
-            RSP_KEPT kept;
-            rsp_keep(&entry, entry.source_file, &kept);
-            Require(shape_compare(&kept, &kept) == 1);
+            Require(std::strlen(name.as_written) == std::strlen(name.lower));
+            Require(strcasecmp(name.as_written, name.lower) == 0);
+            const RSP_ENTRY kept = entry;
+            Require(kept == entry && rsp_entry_key(&kept) == rsp_entry_key(&entry));
         }
     }
     Require(consumed == size);

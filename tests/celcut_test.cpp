@@ -1,6 +1,7 @@
 // CELCUT end to end: the program is run on response files and PCX fixtures,
 // and its output file, standard output and exit code are checked.
 #include "byte_order.h"
+#include "compile.h"
 #include "flic_writer.h"
 #include "raster.h"
 #include "test_support.h"
@@ -328,7 +329,7 @@ TEST(Celcut, UsageHelpAndVersion) {
         "       outfile = Quadrel standard binary shape table file\n"
         "\n"
         "Response file directives (* = optional):\n"
-        "   source_filename=xxx .... .PCX|LBM|GIF|FLI|FLC or .SHP file ('sf')\n"
+        "   source_file=xxx ........ .PCX|LBM|GIF|FLI|FLC or .SHP file ('sf')\n"
         " * shape_number=n ......... Shape # in .SHP source image      ('sn')\n"
         " * frame_number=f,l ........Frame # range in .FLI or .FLC     ('fn')\n"
         "   top_left=x,y ........... Upper-left corner of image area   ('tl')\n"
@@ -1361,6 +1362,83 @@ TEST(CelcutShapeSource, ShapeWithoutColourRecordKeepsThePalette) {
               ShapeTable({ShapeOf(pic, 4, 5, 17, 11, 0), hand_shape,
                           ShapeOf(hand, 1, 1, 3, 2, 250, 2, 1), ColourRecord(items)},
                          {{0, 3}, {1, 3}, {2, 3}}));
+}
+
+// The compile loop run in-process -------------------------------------------
+
+// What celcut_run wrote and returned.
+struct InProcess {
+    CELCUT_ERROR error;
+    std::string progress;
+    std::string notes;
+};
+
+std::string ReadStream(FILE *f) {
+    std::string text;
+    std::rewind(f);
+    for (int c; (c = std::fgetc(f)) != EOF;) {
+        text += char(c);
+    }
+    std::fclose(f);
+    return text;
+}
+
+InProcess RunInProcess(const std::string &rsp, const std::string &out) {
+    FILE *progress = std::tmpfile();
+    FILE *notes = std::tmpfile();
+    InProcess r;
+    r.error = celcut_run(rsp.c_str(), out.c_str(), progress, notes);
+    r.progress = ReadStream(progress);
+    r.notes = ReadStream(notes);
+    return r;
+}
+
+TEST(CelcutRun, InProcessWritesWhatTheProgramWrites) {
+    TempDir dir;
+    const Picture pic = TestPicture();
+    WriteFile(dir / "pic.pcx", PcxOf(pic));
+    // Source names are opened as written, so the pictures are named by
+    // their whole paths; the last line repeats the first, the third asks
+    // for a transparent colour outside 0 to 255.
+    const std::string rsp = "sf=" + dir / "pic.pcx" + "; tl=1,1; br=20,12; tc=0; sc\n" +
+                            "// comment\n" + "sf=" + dir / "PIC.PCX" +
+                            "; tl=22,14; br=39,29; tc=300; hs=3,4\n" + "sf=" + dir / "pic.pcx" +
+                            "; tl=1,1; br=20,12; tc=0; sc\n";
+    WriteText(dir / "in.rsp", rsp);
+    const InProcess r = RunInProcess(dir / "in.rsp", dir / "mine.shp");
+    EXPECT_EQ(r.error.code, -1) << r.error.text;
+    EXPECT_EQ(r.progress, Progress(1, 3, dir / "in.rsp") + Progress(2, 3, dir / "in.rsp") +
+                              Progress(2, 3, dir / "in.rsp") + Progress(3, 3, dir / "in.rsp") +
+                              Finished(2, 3, dir / "mine.shp"));
+    EXPECT_NE(r.notes.find(":3: note: 'tc=300' lies outside 0 to 255"), std::string::npos)
+        << r.notes;
+
+    const RunResult program = Celcut(dir, rsp);
+    ASSERT_EQ(program.exit_code, 0) << program.out;
+    EXPECT_EQ(ReadFile(dir / "mine.shp"), ReadFile(dir / "out.shp"));
+}
+
+TEST(CelcutRun, AnErrorComesBackAsAValueAndTheRunLeavesNothingBehind) {
+    TempDir dir;
+    WriteFile(dir / "pic.pcx", PcxOf(TestPicture()));
+    WriteText(dir / "mine.shp", "earlier");
+    const std::string line2 = "sf=" + dir / "pic.pcx" + "; tl=0,0; br=40,5; tc=0";
+    WriteText(dir / "in.rsp", "sf=" + dir / "pic.pcx" + "; tc=0\n" + line2 + "\n");
+    const InProcess r = RunInProcess(dir / "in.rsp", dir / "mine.shp");
+    EXPECT_EQ(r.error.code, 8);
+    EXPECT_EQ(std::string(r.error.text), "CELCUT: " + dir / "in.rsp" +
+                                             ":2: error: corner br=40,5 lies outside the 40 x 30 "
+                                             "PCX picture '" +
+                                             dir / "pic.pcx" + "' (x 0 to 39, y 0 to 29) | " +
+                                             line2 + "\n");
+    EXPECT_EQ(r.notes, "");
+    // The earlier output stays, and no temporary file is left beside it.
+    EXPECT_EQ(ReadFile(dir / "mine.shp"), Bytes({'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
+    EXPECT_EQ(ListDir(dir.path), (std::vector<std::string>{"in.rsp", "mine.shp", "pic.pcx"}));
+
+    // A second run in the same process starts afresh.
+    WriteText(dir / "in.rsp", "sf=" + dir / "pic.pcx" + "; tc=0\n");
+    EXPECT_EQ(RunInProcess(dir / "in.rsp", dir / "mine.shp").error.code, -1);
 }
 
 } // namespace

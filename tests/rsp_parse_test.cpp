@@ -1,5 +1,6 @@
 // Response-file line reading and parsing, called directly.
-#include "celcut.h"
+#include "rsp_parse.h"
+#include "sources.h"
 #include "test_support.h"
 
 #include <algorithm>
@@ -19,22 +20,29 @@ struct Fields {
     int32_t tc = -1, sc = 0, sn = 0, first = 0, last = 0;
 };
 
-RSP_ENTRY FreshEntry() {
-    RSP_ENTRY e;
-    std::memset(&e, 0x5A, sizeof e);
-    e.source_file[0] = '\0';
-    return e;
+// A record and the source name that the parser gives with it.
+struct Parsed {
+    RSP_ENTRY entry;
+    RSP_NAME name;
+};
+
+Parsed FreshEntry() {
+    Parsed p;
+    std::memset(&p, 0x5A, sizeof p);
+    p.name.lower[0] = '\0';
+    p.name.as_written[0] = '\0';
+    return p;
 }
 
-int32_t Parse(const std::string &text, RSP_ENTRY *entry, char *as_written = nullptr,
-              RSP_DETAIL *detail = nullptr) {
+int32_t Parse(const std::string &text, Parsed *parsed, RSP_DETAIL *detail = nullptr) {
     std::vector<char> line(text.begin(), text.end());
     line.push_back('\0');
-    return parse_rsp_entry(line.data(), entry, as_written, detail);
+    return parse_rsp_entry(line.data(), &parsed->entry, &parsed->name, detail);
 }
 
-void ExpectFields(const RSP_ENTRY &e, const Fields &f) {
-    EXPECT_STREQ(e.source_file, f.name);
+void ExpectFields(const Parsed &p, const Fields &f) {
+    const RSP_ENTRY &e = p.entry;
+    EXPECT_STREQ(p.name.lower, f.name);
     EXPECT_EQ(e.top_left_x, f.tl_x);
     EXPECT_EQ(e.top_left_y, f.tl_y);
     EXPECT_EQ(e.bottom_right_x, f.br_x);
@@ -119,7 +127,7 @@ const EntryCase kEntryCases[] = {
 TEST(RspParse, EntryLines) {
     for (const EntryCase &c : kEntryCases) {
         SCOPED_TRACE(c.line);
-        RSP_ENTRY e = FreshEntry();
+        Parsed e = FreshEntry();
         EXPECT_EQ(Parse(c.line, &e), c.count);
         ExpectFields(e, c.fields);
     }
@@ -143,10 +151,10 @@ TEST(RspParse, LinesWithoutSourceLeaveTheRecordUntouched) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
-        RSP_ENTRY e = FreshEntry();
-        const RSP_ENTRY before = e;
+        Parsed e = FreshEntry();
+        const Parsed before = e;
         RSP_DETAIL d;
-        EXPECT_EQ(Parse(c.line, &e, nullptr, &d), 0);
+        EXPECT_EQ(Parse(c.line, &e, &d), 0);
         EXPECT_EQ(std::memcmp(&e, &before, sizeof e), 0);
         EXPECT_EQ(d.stray, c.stray);
         EXPECT_EQ(d.problem, RSP_PROBLEM_NONE);
@@ -186,9 +194,9 @@ TEST(RspParse, RefusedLines) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
-        RSP_ENTRY e = FreshEntry();
+        Parsed e = FreshEntry();
         RSP_DETAIL d;
-        EXPECT_EQ(Parse(c.line, &e, nullptr, &d), c.code);
+        EXPECT_EQ(Parse(c.line, &e, &d), c.code);
         EXPECT_EQ(d.problem, c.problem);
         ASSERT_GE(d.token, 0);
         ASSERT_LE(size_t(d.token) + size_t(d.token_length), std::strlen(c.line));
@@ -209,9 +217,9 @@ TEST(RspParse, DetailOfEntryLines) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
-        RSP_ENTRY e = FreshEntry();
+        Parsed e = FreshEntry();
         RSP_DETAIL d;
-        EXPECT_EQ(Parse(c.line, &e, nullptr, &d), 1);
+        EXPECT_EQ(Parse(c.line, &e, &d), 1);
         EXPECT_EQ(d.problem, RSP_PROBLEM_NONE);
         EXPECT_EQ(d.stray, 0);
         EXPECT_EQ(d.stop, c.stop);
@@ -225,16 +233,17 @@ TEST(RspParse, DetailOfEntryLines) {
 }
 
 TEST(RspParse, GivesTheSourceNameAsWritten) {
-    RSP_ENTRY e = FreshEntry();
-    char as_written[256] = "unchanged";
-    EXPECT_EQ(Parse("tc=1; SF=Dir/Mixed.PCX ; // X", &e, as_written), 1);
-    EXPECT_STREQ(e.source_file, "dir/mixed.pcx ");
-    EXPECT_STREQ(as_written, "Dir/Mixed.PCX ");
+    Parsed e = FreshEntry();
+    EXPECT_EQ(Parse("tc=1; SF=Dir/Mixed.PCX ; // X", &e), 1);
+    EXPECT_STREQ(e.name.lower, "dir/mixed.pcx ");
+    EXPECT_STREQ(e.name.as_written, "Dir/Mixed.PCX ");
 
-    // No source token reached: the buffer is left alone.
-    std::strcpy(as_written, "unchanged");
-    EXPECT_EQ(Parse("tc=1; ; SF=a.pcx", &e, as_written), 1);
-    EXPECT_STREQ(as_written, "unchanged");
+    // No source token reached: the name is left alone.
+    std::strcpy(e.name.lower, "unchanged");
+    std::strcpy(e.name.as_written, "Unchanged");
+    EXPECT_EQ(Parse("tc=1; ; SF=a.pcx", &e), 1);
+    EXPECT_STREQ(e.name.lower, "unchanged");
+    EXPECT_STREQ(e.name.as_written, "Unchanged");
 }
 
 TEST(RspParse, SourceTypes) {
@@ -252,30 +261,34 @@ TEST(RspParse, SourceTypes) {
     }
 }
 
-TEST(RspParse, ShapeCompare) {
-    RSP_ENTRY e = FreshEntry();
+TEST(RspParse, EqualRecordsAskForTheSameShape) {
+    Parsed e = FreshEntry(), f = FreshEntry();
     ASSERT_EQ(Parse("sf=Dir/A.pcx; tl=1,2; br=3,4; hs=5,6; tc=7; sc; sn=8; fn=9,9", &e), 1);
-    RSP_KEPT a, b;
-    rsp_keep(&e, "dir/a.pcx", &a);
+    ASSERT_EQ(Parse("SF=DIR/a.PCX; TL=1,2; BR=3,4; HS=5,6; TC=7; SC; SN=8; FN=9,9", &f), 1);
+    EXPECT_STREQ(e.name.lower, f.name.lower); // one name, whatever its case
+    RSP_ENTRY a = e.entry;
+    a.source = 3; // the number the compile loop gives the name
     EXPECT_EQ(a.top_left_x, 1);
     EXPECT_EQ(a.last_frame, 9);
-    rsp_keep(&e, "DIR/a.PCX", &b); // another copy of the name, in other case
-    EXPECT_EQ(shape_compare(&a, &b), 1);
+    RSP_ENTRY b = f.entry;
+    b.source = 3;
+    EXPECT_TRUE(a == b);
+    EXPECT_EQ(rsp_entry_key(&a), rsp_entry_key(&b));
 
-    int32_t RSP_KEPT::*fields[] = {
-        &RSP_KEPT::top_left_x,        &RSP_KEPT::top_left_y,  &RSP_KEPT::bottom_right_x,
-        &RSP_KEPT::bottom_right_y,    &RSP_KEPT::hot_spot_x,  &RSP_KEPT::hot_spot_y,
-        &RSP_KEPT::transparent_color, &RSP_KEPT::save_colors, &RSP_KEPT::shape_number,
-        &RSP_KEPT::first_frame,       &RSP_KEPT::last_frame,
+    int32_t RSP_ENTRY::*fields[] = {
+        &RSP_ENTRY::top_left_x,        &RSP_ENTRY::top_left_y,  &RSP_ENTRY::bottom_right_x,
+        &RSP_ENTRY::bottom_right_y,    &RSP_ENTRY::hot_spot_x,  &RSP_ENTRY::hot_spot_y,
+        &RSP_ENTRY::transparent_color, &RSP_ENTRY::save_colors, &RSP_ENTRY::shape_number,
+        &RSP_ENTRY::first_frame,       &RSP_ENTRY::last_frame,
     };
     for (size_t i = 0; i < std::size(fields); i++) {
-        RSP_KEPT c = a;
+        RSP_ENTRY c = a;
         c.*fields[i] += 1;
-        EXPECT_EQ(shape_compare(&a, &c), 0) << "field " << i;
+        EXPECT_FALSE(a == c) << "field " << i;
     }
-    RSP_KEPT d = a;
-    d.source_file = "dir/b.pcx";
-    EXPECT_EQ(shape_compare(&a, &d), 0);
+    RSP_ENTRY d = a;
+    d.source = 4;
+    EXPECT_FALSE(a == d);
 }
 
 // Splits data into lines from memory and from a file; both must agree.
@@ -326,12 +339,12 @@ TEST(RspReadLine, SecondPartOfALongLineIsAnEntryOfItsOwn) {
     const std::string data = std::string(250, ' ') + "tc=5sf=b.pcx; tc=9\n";
     RSP_READER reader{nullptr, reinterpret_cast<const uint8_t *>(data.data()), data.size(), 0};
     char line[RSP_LINE_SIZE];
-    RSP_ENTRY e = FreshEntry();
+    Parsed e = FreshEntry();
     ASSERT_TRUE(rsp_read_line(&reader, line));
-    EXPECT_EQ(parse_rsp_entry(line, &e), 0);
+    EXPECT_EQ(parse_rsp_entry(line, &e.entry, &e.name), 0);
     EXPECT_EQ(reader.line_feeds, 0u); // both parts are on line 1
     ASSERT_TRUE(rsp_read_line(&reader, line));
-    EXPECT_EQ(parse_rsp_entry(line, &e), 1);
+    EXPECT_EQ(parse_rsp_entry(line, &e.entry, &e.name), 1);
     ExpectFields(e, {.name = "b.pcx", .tc = 9});
     EXPECT_EQ(reader.line_feeds, 1u);
     EXPECT_FALSE(rsp_read_line(&reader, line));

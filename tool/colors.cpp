@@ -1,5 +1,6 @@
 // colors.cpp - palette groups and the colours that their shapes use.
 #include "colors.h"
+#include "byte_order.h"
 
 #include <cstring>
 
@@ -38,4 +39,57 @@ uint32_t gather_colors(COLOR_GROUP *group, const RAS_PANE *rectangle, int32_t tr
         }
     }
     return group->rgb_color_count;
+}
+
+namespace {
+
+// Writes the gathered colours as a colour record and makes table entry
+// index name it; a group that gathered nothing has no record, and the entry
+// gets offset 0.
+bool store_colors(COLOR_GROUP *group, OUTPUT *out, DIAGNOSTICS *diag, uint32_t index,
+                  uint32_t *at) {
+    *at = 0;
+    const uint32_t n = group->rgb_color_count;
+    if (n > 0) {
+        if (!output_offset(out, diag, at)) {
+            return false;
+        }
+        uint8_t record[4 + sizeof group->rgbcolors];
+        PutLE32(record, n);
+        std::memcpy(record + 4, group->rgbcolors, size_t(n) * COLOR_ITEM_BYTES);
+        if (!write_output(out, diag, record, 4 + size_t(n) * COLOR_ITEM_BYTES)) {
+            return false;
+        }
+    }
+    set_color_record_offset(out, index, *at);
+    return true;
+}
+
+} // namespace
+
+bool flush_colors(COLOR_GROUP *group, OUTPUT *out, DIAGNOSTICS *diag) {
+    const uint32_t first = group->color_first_shape;
+    if (out->next_entry <= first) {
+        return true;
+    }
+    uint32_t at = 0;
+    if (!store_colors(group, out, diag, first, &at)) {
+        return false;
+    }
+    for (uint32_t i = first + 1; i < out->next_entry; i++) {
+        set_color_record_offset(out, i, at);
+    }
+    color_group_start(group, out->next_entry);
+    return true;
+}
+
+bool check_palette_and_store_colors(COLOR_GROUP *group, const uint8_t *new_palette, OUTPUT *out,
+                                    DIAGNOSTICS *diag) {
+    if (palette_compare(group->palette, new_palette) != 0) {
+        if (!flush_colors(group, out, diag)) {
+            return false;
+        }
+        palette_copy(new_palette, group->palette);
+    }
+    return true;
 }

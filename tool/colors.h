@@ -8,11 +8,12 @@
 // program writes each group's colours as one colour record behind the
 // group's last shape.
 //
-// This module holds the group's palette and gathered colours and never
-// touches a file; the program decides when a group closes and writes the
-// record.
+// The compile loop decides when a palette is checked and when the last
+// group closes; closing a group writes its record into the output.
 #pragma once
 
+#include "diagnostics.h"
+#include "output.h"
 #include "raster.h"
 
 #include <cstdint>
@@ -55,3 +56,17 @@ uint32_t rgb_color_add(COLOR_GROUP *group, uint8_t c);
 // must lie inside its window with x0 <= x1 and y0 <= y1. Returns the number
 // of gathered colours.
 uint32_t gather_colors(COLOR_GROUP *group, const RAS_PANE *rectangle, int32_t transparent);
+
+// Closes the open group, the table entries from color_first_shape up to the
+// output's next entry: its colours are written as one colour record behind
+// whatever was written last, and all its entries name that record (or 0 when
+// it gathered nothing), whatever a duplicate among them copied. The next
+// group starts at the output's next entry.
+bool flush_colors(COLOR_GROUP *group, OUTPUT *out, DIAGNOSTICS *diag);
+
+// Called whenever a source has delivered its palette: a palette that differs
+// from the open group's closes the group and becomes the palette of the next
+// one. An equal palette continues the group, also across a change of source
+// file.
+bool check_palette_and_store_colors(COLOR_GROUP *group, const uint8_t *new_palette, OUTPUT *out,
+                                    DIAGNOSTICS *diag);

@@ -5,11 +5,12 @@
 // token, in a fixed search order, which gives the format its quirks: the
 // token "xtl=3,4" sets the top-left corner and "hs=1,2 tc=5" only the hot
 // spot. A token of white space alone ends the parsing of its line.
-#include "celcut.h"
+#include "rsp_parse.h"
+#include "sources.h"
 
 #include <climits>
 #include <cstring>
-#include <strings.h>
+#include <type_traits>
 
 namespace {
 
@@ -157,28 +158,18 @@ void copy_name(char *dest, size_t size, const char *text, bool lower) {
     dest[i] = '\0';
 }
 
-bool ends_with_nocase(const char *name, const char *ending) {
-    const size_t n = std::strlen(name);
-    const size_t e = std::strlen(ending);
-    return n >= e && strcasecmp(name + n - e, ending) == 0;
-}
-
 } // namespace
 
-int32_t source_type(const char *name) {
-    static const struct {
-        const char *ending;
-        int32_t type;
-    } types[] = {
-        {".lbm", SOURCE_LBM}, {".pcx", SOURCE_PCX}, {".gif", SOURCE_GIF},
-        {".shp", SOURCE_SHP}, {".fli", SOURCE_FLI}, {".flc", SOURCE_FLC},
-    };
-    for (const auto &t : types) {
-        if (ends_with_nocase(name, t.ending)) {
-            return t.type;
-        }
+uint32_t rsp_entry_key(const RSP_ENTRY *entry) {
+    // Every byte of the record is one of its fields, so equal records have
+    // equal bytes.
+    static_assert(std::has_unique_object_representations_v<RSP_ENTRY>);
+    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(entry);
+    uint32_t h = 2166136261u; // FNV-1a
+    for (size_t i = 0; i < sizeof *entry; i++) {
+        h = (h ^ bytes[i]) * 16777619u;
     }
-    return SOURCE_UNKNOWN;
+    return h;
 }
 
 int32_t rsp_read_line(RSP_READER *reader, char *line) {
@@ -221,7 +212,7 @@ int32_t rsp_read_line(RSP_READER *reader, char *line) {
     return n > 0 ? 1 : 0;
 }
 
-int32_t parse_rsp_entry(char *line, RSP_ENTRY *entry, char *as_written, RSP_DETAIL *detail) {
+int32_t parse_rsp_entry(char *line, RSP_ENTRY *entry, RSP_NAME *name, RSP_DETAIL *detail) {
     RSP_DETAIL scratch;
     RSP_DETAIL &d = detail ? *detail : scratch;
     d = RSP_DETAIL{RSP_PROBLEM_NONE, -1, 0, -1, -1, 0, 0};
@@ -311,10 +302,8 @@ int32_t parse_rsp_entry(char *line, RSP_ENTRY *entry, char *as_written, RSP_DETA
         const char *end;
         switch (key->id) {
         case KEY_SOURCE:
-            copy_name(entry->source_file, sizeof entry->source_file, value, true);
-            if (as_written) {
-                copy_name(as_written, sizeof entry->source_file, value, false);
-            }
+            copy_name(name->lower, sizeof name->lower, value, true);
+            copy_name(name->as_written, sizeof name->as_written, value, false);
             break;
         case KEY_TOP_LEFT:
             read = read_pair(value, &entry->top_left_x, &entry->top_left_y);
@@ -364,41 +353,11 @@ int32_t parse_rsp_entry(char *line, RSP_ENTRY *entry, char *as_written, RSP_DETA
     }
     // Only an animation can fill several table entries from one line.
     if (count > 1) {
-        const int32_t type = source_type(entry->source_file);
-        if (type != SOURCE_FLI && type != SOURCE_FLC) {
+        const SOURCE_KIND *kind = source_kind(name->lower);
+        if (!kind || !kind->animation) {
             return refuse(RSP_PROBLEM_NOT_ANIMATION, frames_text, frames_end,
                           RSP_INVALID_DIRECTIVE);
         }
     }
     return count;
-}
-
-void rsp_keep(const RSP_ENTRY *entry, const char *name, RSP_KEPT *kept) {
-    *kept = RSP_KEPT{name,
-                     entry->top_left_x,
-                     entry->top_left_y,
-                     entry->bottom_right_x,
-                     entry->bottom_right_y,
-                     entry->hot_spot_x,
-                     entry->hot_spot_y,
-                     entry->transparent_color,
-                     entry->save_colors,
-                     entry->shape_number,
-                     entry->first_frame,
-                     entry->last_frame};
-}
-
-int32_t shape_compare(const RSP_KEPT *a, const RSP_KEPT *b) {
-    // The integers first: they tell most records apart without a look at
-    // the names.
-    if (a->first_frame != b->first_frame || a->last_frame != b->last_frame ||
-        a->top_left_x != b->top_left_x || a->top_left_y != b->top_left_y ||
-        a->bottom_right_x != b->bottom_right_x || a->bottom_right_y != b->bottom_right_y ||
-        a->hot_spot_x != b->hot_spot_x || a->hot_spot_y != b->hot_spot_y ||
-        a->save_colors != b->save_colors || a->shape_number != b->shape_number ||
-        a->transparent_color != b->transparent_color) {
-        return 0;
-    }
-    return a->source_file == b->source_file || strcasecmp(a->source_file, b->source_file) == 0 ? 1
-                                                                                               : 0;
 }

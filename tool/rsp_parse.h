@@ -1,18 +1,22 @@
-// celcut.h - CELCUT, the shape compiler: records, the response-file line
-// reader and the response-file parser.
+// rsp_parse.h - CELCUT's response files: the entry record, the line reader
+// and the line parser.
 //
 // The parser and the line reader never print, exit or touch files other than
 // the one they are handed, so the tests and the fuzz target call them
-// directly; the program turns their negative results into its error exits.
+// directly; the compile loop turns their negative results into its errors.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
-// One entry line of a response file.
+// One entry line of a response file: what it asks for. Two lines ask for the
+// same shape exactly when their records are equal, so the record serves the
+// parser, the search for duplicates and their key alike. The source name
+// itself is not held here (256 bytes for every line of a large response
+// file): source is the number that the caller gives each distinct name.
 struct RSP_ENTRY {
-    char source_file[256]; // lower case
+    uint32_t source;
     int32_t top_left_x, top_left_y;
     int32_t bottom_right_x, bottom_right_y;
     int32_t hot_spot_x, hot_spot_y;
@@ -20,22 +24,19 @@ struct RSP_ENTRY {
     int32_t save_colors;       // -1: record the shape's colours
     int32_t shape_number;
     int32_t first_frame, last_frame;
+
+    bool operator==(const RSP_ENTRY &) const = default;
 };
 
-// Source kinds, taken from the last four characters of a source's name.
-enum : int32_t {
-    SOURCE_UNKNOWN = 0,
-    SOURCE_LBM = 1,
-    SOURCE_PCX = 2,
-    SOURCE_GIF = 3,
-    SOURCE_SHP = 4,
-    SOURCE_FLI = 0xAF11, // the FLIC magic numbers
-    SOURCE_FLC = 0xAF12,
-};
+// A hash of the whole record: records that differ in it are never equal.
+uint32_t rsp_entry_key(const RSP_ENTRY *entry);
 
-// The kind of a source by its name's ending, in any case; SOURCE_UNKNOWN for
-// other endings and names shorter than four characters.
-int32_t source_type(const char *name);
+// The source name of an entry line, in lower case and in the case in which
+// the line wrote it.
+struct RSP_NAME {
+    char lower[256];
+    char as_written[256];
+};
 
 // Response-file lines --------------------------------------------------------
 
@@ -104,36 +105,11 @@ struct RSP_DETAIL {
 
 // Parses one line as read (changed in place: cut at its line feed and at
 // "//" and split into tokens). Keywords match in any case. A line that holds
-// neither "source_file=" nor "sf=" is no entry: the result is 0 and entry is
-// left untouched. Otherwise every field of entry but source_file is reset to
-// its default and the tokens set the rest; the result is the number of table
-// entries the line asks for, last_frame - first_frame + 1 (0 to 65536), or
-// one of the negative codes above. When as_written is not null, it receives
-// the source name of the last source token in the case in which the line
-// wrote it (or is left alone when no source token was reached); it must hold
-// 256 bytes. When detail is not null, it is filled in for every line.
-int32_t parse_rsp_entry(char *line, RSP_ENTRY *entry, char *as_written = nullptr,
-                        RSP_DETAIL *detail = nullptr);
-
-// What the compile pass keeps of every entry line so that later lines can be
-// compared with it: the entry's numbers and its name, which the caller stores
-// once for all the entries of one source (a record with a name of its own
-// would cost 256 bytes for every line of a large response file).
-struct RSP_KEPT {
-    const char *source_file; // lower case
-    int32_t top_left_x, top_left_y;
-    int32_t bottom_right_x, bottom_right_y;
-    int32_t hot_spot_x, hot_spot_y;
-    int32_t transparent_color;
-    int32_t save_colors;
-    int32_t shape_number;
-    int32_t first_frame, last_frame;
-};
-
-// Fills kept with the entry's numbers and name, a copy of the entry's
-// source_file that outlives the entry.
-void rsp_keep(const RSP_ENTRY *entry, const char *name, RSP_KEPT *kept);
-
-// 1 when the two records ask for the same shape, else 0. Names are compared
-// without regard to case.
-int32_t shape_compare(const RSP_KEPT *a, const RSP_KEPT *b);
+// neither "source_file=" nor "sf=" is no entry: the result is 0 and entry and
+// name are left untouched. Otherwise every field of entry but source is
+// reset to its default and the tokens set the rest; the result is the number
+// of table entries the line asks for, last_frame - first_frame + 1 (0 to
+// 65536), or one of the negative codes above. name receives the source name
+// of the last source token (or is left alone when no source token was
+// reached). When detail is not null, it is filled in for every line.
+int32_t parse_rsp_entry(char *line, RSP_ENTRY *entry, RSP_NAME *name, RSP_DETAIL *detail = nullptr);
