@@ -20,7 +20,7 @@
 # or CMOV), in build-bench-i386, so that the code DOS runs is timed beside
 # the 64-bit figures. That build has no Allegro (its i386 package cannot be
 # installed beside the amd64 one): the Allegro rows report that it is not in
-# the build. Before anything runs, dos/tools/check_i486.sh confirms that the
+# the build. Before anything runs, dos/linux_tools/check_i486.sh confirms that the
 # library, the driver modules and the benchmark programs hold no instruction
 # that a 486 lacks.
 #
@@ -56,7 +56,7 @@ programs=(ras_bench ras_draw_bench ras_gif_bench ras_ilbm_bench ras_flic_bench r
 cmake -S "$root" -B "$build" "${config[@]}" >/dev/null
 ninja -C "$build" "${programs[@]}"
 if [ "$i386" = 1 ]; then
-    sh "$root/dos/tools/check_i486.sh" "$build/raster/libraster.a" "$build"/modules/*.DLL \
+    sh "$root/dos/linux_tools/check_i486.sh" "$build/raster/libraster.a" "$build"/modules/*.DLL \
         "${programs[@]/#/$build/bench/}"
     echo "No SSE, MMX or CMOV in the library, the driver modules or the benchmark programs"
 fi

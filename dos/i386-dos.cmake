@@ -5,9 +5,10 @@
 #
 # The C++ library is used for its headers alone (templates such as
 # std::min, std::sort, <bit>), from GCC 12's 32-bit configuration. The C
-# headers under dos/libc/include come after them on the search path,
-# because the C++ headers reach the C ones with #include_next. They declare
-# the C library; dos/libc/runtime.cpp defines only the part the kit calls.
+# headers under dos/platform/libc/include come after them on the search
+# path, because the C++ headers reach the C ones with #include_next. They
+# declare the C library; dos/platform/libc/runtime.cpp defines only the
+# part the kit calls.
 #
 # The kit's sources are compiled as hosted C++ so that the compiler treats
 # memcpy and memset as its own and expands small fixed-size copies in place
@@ -35,7 +36,7 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(ras_dos_common_flags
     "-march=i486 -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-stack-protector \
 -fno-pic -fdata-sections -ffunction-sections -nostdlibinc")
-set(ras_dos_libc ${CMAKE_CURRENT_LIST_DIR}/libc/include)
+set(ras_dos_libc ${CMAKE_CURRENT_LIST_DIR}/platform/libc/include)
 set(CMAKE_C_FLAGS_INIT "${ras_dos_common_flags} -isystem ${ras_dos_libc}")
 set(CMAKE_CXX_FLAGS_INIT
     "${ras_dos_common_flags} -isystem /usr/include/c++/12 \

@@ -5,6 +5,7 @@
 #include "lx_module.h"
 
 #include "byte_order.h"
+#include "lx_layout.h"
 #include "module_image.h"
 #include "ras_driver.h"
 
@@ -12,27 +13,9 @@
 
 namespace {
 
-constexpr uint32_t kHeaderSize = 0xC4;
-constexpr uint32_t kPageSize = 4096;
-constexpr uint32_t kObjectEntrySize = 24;
-constexpr uint32_t kPageEntrySize = 8;
-constexpr uint32_t kRecordSize = 9;
 // Far more than any module needs; keeps every object offset and page
 // number small enough for 32-bit arithmetic.
 constexpr uint32_t kLargestObject = 0x1000000;
-
-// Module flags: the module type field and its value for a library.
-constexpr uint32_t kModuleTypeMask = 0x00038000;
-constexpr uint32_t kLibraryModule = 0x00008000;
-// Object flags the loader needs: readable, executable, 32-bit.
-constexpr uint32_t kObjectNeeds = 0x2005;
-// Page entry flags: a page of data in the file, a page of zeros.
-constexpr uint16_t kPageData = 0;
-constexpr uint16_t kPageZero = 3;
-// The one fix-up kind: 32-bit offset at the source, an internal reference
-// with a 32-bit target offset, in object 1.
-constexpr uint8_t kSourceOffset32 = 0x07;
-constexpr uint8_t kTargetInternal32 = 0x10;
 
 // Slots are 32-bit in a DOS module.
 constexpr uint32_t kSlotBytes = 4;
@@ -63,6 +46,12 @@ bool InFile(uint32_t file_size, uint64_t offset, uint64_t size) {
     return offset <= file_size && size <= file_size - offset;
 }
 
+// Page i's entry in the fix-up page table of file f (i up to the page count:
+// the entry after the last page ends its records).
+const uint8_t *FixupPageEntry(const uint8_t *f, const LAYOUT &layout, uint32_t i) {
+    return f + layout.fixup_pages + i * kLxFixupPageEntrySize;
+}
+
 // One fix-up record of a page, read and checked.
 struct RECORD {
     int32_t field;   // object offset of the 32-bit field (may start in the page before)
@@ -70,19 +59,20 @@ struct RECORD {
 };
 
 const char *ReadRecord(const uint8_t *p, uint32_t page, const LAYOUT &layout, RECORD &record) {
-    if (p[0] != kSourceOffset32 || p[1] != kTargetInternal32 || p[4] != 1) {
+    if (p[kLxRecordSourceType] != kLxSourceOffset32 ||
+        p[kLxRecordTargetFlags] != kLxTargetInternal32 || p[kLxRecordObject] != 1) {
         return "the module has a fix-up of a kind the loader does not apply";
     }
-    const int32_t source = int16_t(GetLE16(p + 2));
-    if (source < -3 || source >= int32_t(kPageSize)) {
+    const int32_t source = int16_t(GetLE16(p + kLxRecordSourceOffset));
+    if (source < -3 || source >= int32_t(kLxPageSize)) {
         return "a fix-up's field lies outside its page";
     }
-    record.field = int32_t(page * kPageSize) + source;
-    record.target = GetLE32(p + 5);
+    record.field = int32_t(page * kLxPageSize) + source;
+    record.target = GetLE32(p + kLxRecordTarget);
     if (record.field < 0 || uint32_t(record.field) + 4 > layout.virtual_size) {
         return "a fix-up's field lies outside the object";
     }
-    if (source > int32_t(kPageSize - 4) && page + 1 >= layout.pages) {
+    if (source > int32_t(kLxPageSize - 4) && page + 1 >= layout.pages) {
         return "a fix-up's field runs past the object's last page";
     }
     if (record.target > layout.virtual_size) {
@@ -92,78 +82,79 @@ const char *ReadRecord(const uint8_t *p, uint32_t page, const LAYOUT &layout, RE
 }
 
 const char *Check(const uint8_t *f, uint32_t size, LAYOUT &layout) {
-    if (f == nullptr || size < kHeaderSize) {
+    if (f == nullptr || size < kLxHeaderSize) {
         return "the file is too small for an LX header";
     }
     if (f[0] != 'L' || f[1] != 'X') {
         return "not an LX module file";
     }
-    if (f[2] != 0 || f[3] != 0 || GetLE32(f + 0x04) != 0) {
+    if (f[kLxByteOrder] != 0 || f[kLxWordOrder] != 0 || GetLE32(f + kLxFormatLevel) != 0) {
         return "the LX file is not little-endian of format level 0";
     }
-    const uint16_t cpu = GetLE16(f + 0x08);
-    if (cpu < 2 || cpu > 4) {
+    const uint16_t cpu = GetLE16(f + kLxCpu);
+    if (cpu < kLxCpu386 || cpu > kLxCpuPentium) {
         return "the module is not for a 32-bit x86 processor";
     }
-    if ((GetLE32(f + 0x10) & kModuleTypeMask) != kLibraryModule) {
+    if ((GetLE32(f + kLxModuleFlags) & kLxModuleTypeMask) != kLxLibraryModule) {
         return "the module is not a library module";
     }
-    if (GetLE32(f + 0x28) != kPageSize) {
+    if (GetLE32(f + kLxPageSizeField) != kLxPageSize) {
         return "the module's page size is not 4096";
     }
-    layout.page_shift = GetLE32(f + 0x2C);
+    layout.page_shift = GetLE32(f + kLxPageShift);
     if (layout.page_shift > 15) {
         return "the module's page offset shift is too large";
     }
-    if (GetLE32(f + 0x44) != 1) {
+    if (GetLE32(f + kLxObjectCount) != 1) {
         return "the module does not have exactly one object";
     }
-    if (GetLE32(f + 0x74) != 0) {
+    if (GetLE32(f + kLxImportModuleCount) != 0) {
         return "the module imports from other modules";
     }
 
-    const uint32_t object = GetLE32(f + 0x40);
-    if (!InFile(size, object, kObjectEntrySize)) {
+    const uint32_t object = GetLE32(f + kLxObjectTable);
+    if (!InFile(size, object, kLxObjectEntrySize)) {
         return "the object table lies outside the file";
     }
     const uint8_t *o = f + object;
-    layout.virtual_size = GetLE32(o);
-    const uint32_t flags = GetLE32(o + 8);
-    const uint32_t first_page = GetLE32(o + 12);
-    layout.pages = GetLE32(o + 16);
+    layout.virtual_size = GetLE32(o + kLxObjectVirtualSize);
+    const uint32_t flags = GetLE32(o + kLxObjectFlagsField);
+    const uint32_t first_page = GetLE32(o + kLxObjectFirstPage);
+    layout.pages = GetLE32(o + kLxObjectPageCount);
     if (layout.virtual_size == 0 || layout.virtual_size > kLargestObject) {
         return "the object's size is 0 or larger than 16 MB";
     }
-    if ((flags & kObjectNeeds) != kObjectNeeds) {
+    // The flags the loader needs: readable, executable, 32-bit.
+    if ((flags & kLxObjectFlags) != kLxObjectFlags) {
         return "the object is not readable, executable 32-bit code";
     }
-    if (layout.pages > (layout.virtual_size + kPageSize - 1) / kPageSize) {
+    if (layout.pages > (layout.virtual_size + kLxPageSize - 1) / kLxPageSize) {
         return "the object has more pages than its size holds";
     }
     if (layout.pages > 0 && first_page != 1) {
         return "the object's pages do not start at the first page table entry";
     }
-    if (GetLE32(f + 0x14) != layout.pages) {
+    if (GetLE32(f + kLxModulePages) != layout.pages) {
         return "the module's page count is not its object's";
     }
 
-    layout.page_table = GetLE32(f + 0x48);
-    layout.data_pages = GetLE32(f + 0x80);
-    if (!InFile(size, layout.page_table, uint64_t(layout.pages) * kPageEntrySize)) {
+    layout.page_table = GetLE32(f + kLxObjectPageTable);
+    layout.data_pages = GetLE32(f + kLxDataPages);
+    if (!InFile(size, layout.page_table, uint64_t(layout.pages) * kLxPageEntrySize)) {
         return "the object page table lies outside the file";
     }
     for (uint32_t i = 0; i < layout.pages; i++) {
-        const uint8_t *e = f + layout.page_table + i * kPageEntrySize;
-        const uint64_t offset = uint64_t(GetLE32(e)) << layout.page_shift;
-        const uint16_t bytes = GetLE16(e + 4);
-        const uint16_t kind = GetLE16(e + 6);
-        if (kind == kPageZero) {
+        const uint8_t *e = f + layout.page_table + i * kLxPageEntrySize;
+        const uint64_t offset = uint64_t(GetLE32(e + kLxPageOffset)) << layout.page_shift;
+        const uint16_t bytes = GetLE16(e + kLxPageBytes);
+        const uint16_t kind = GetLE16(e + kLxPageKind);
+        if (kind == kLxPageZero) {
             continue;
         }
-        if (kind != kPageData) {
+        if (kind != kLxPageData) {
             return "the object has a page of a kind the loader does not read";
         }
-        if (bytes > kPageSize || bytes > layout.virtual_size - i * kPageSize) {
+        if (bytes > kLxPageSize || bytes > layout.virtual_size - i * kLxPageSize) {
             return "a page holds more bytes than its place in the object";
         }
         if (!InFile(size, uint64_t(layout.data_pages) + offset, bytes)) {
@@ -171,14 +162,14 @@ const char *Check(const uint8_t *f, uint32_t size, LAYOUT &layout) {
         }
     }
 
-    layout.fixup_pages = GetLE32(f + 0x68);
-    layout.fixup_records = GetLE32(f + 0x6C);
-    if (!InFile(size, layout.fixup_pages, (uint64_t(layout.pages) + 1) * 4)) {
+    layout.fixup_pages = GetLE32(f + kLxFixupPageTable);
+    layout.fixup_records = GetLE32(f + kLxFixupRecords);
+    if (!InFile(size, layout.fixup_pages, (uint64_t(layout.pages) + 1) * kLxFixupPageEntrySize)) {
         return "the fix-up page table lies outside the file";
     }
     uint32_t previous = GetLE32(f + layout.fixup_pages);
     for (uint32_t i = 1; i <= layout.pages; i++) {
-        const uint32_t next = GetLE32(f + layout.fixup_pages + i * 4);
+        const uint32_t next = GetLE32(FixupPageEntry(f, layout, i));
         if (next < previous) {
             return "the fix-up page table runs backwards";
         }
@@ -188,12 +179,12 @@ const char *Check(const uint8_t *f, uint32_t size, LAYOUT &layout) {
         return "the fix-up records lie outside the file";
     }
     for (uint32_t i = 0; i < layout.pages; i++) {
-        const uint32_t start = GetLE32(f + layout.fixup_pages + i * 4);
-        const uint32_t end = GetLE32(f + layout.fixup_pages + (i + 1) * 4);
-        if ((end - start) % kRecordSize != 0) {
+        const uint32_t start = GetLE32(FixupPageEntry(f, layout, i));
+        const uint32_t end = GetLE32(FixupPageEntry(f, layout, i + 1));
+        if ((end - start) % kLxFixupRecordSize != 0) {
             return "a page's fix-up records do not end on a record";
         }
-        for (uint32_t r = start; r < end; r += kRecordSize) {
+        for (uint32_t r = start; r < end; r += kLxFixupRecordSize) {
             RECORD record{};
             if (const char *fault = ReadRecord(f + layout.fixup_records + r, i, layout, record)) {
                 return fault;
@@ -238,26 +229,27 @@ int32_t lx_module_place(const uint8_t *file, uint32_t file_size, uint8_t *dest, 
 
     memset(dest, 0, layout.virtual_size);
     for (uint32_t i = 0; i < layout.pages; i++) {
-        const uint8_t *e = file + layout.page_table + i * kPageEntrySize;
-        if (GetLE16(e + 6) == kPageData) {
-            const uint64_t offset = uint64_t(GetLE32(e)) << layout.page_shift;
-            memcpy(dest + i * kPageSize, file + layout.data_pages + offset, GetLE16(e + 4));
+        const uint8_t *e = file + layout.page_table + i * kLxPageEntrySize;
+        if (GetLE16(e + kLxPageKind) == kLxPageData) {
+            const uint64_t offset = uint64_t(GetLE32(e + kLxPageOffset)) << layout.page_shift;
+            memcpy(dest + i * kLxPageSize, file + layout.data_pages + offset,
+                   GetLE16(e + kLxPageBytes));
         }
     }
     // Each record sets the bytes of its field that lie in its own page; a
     // field across a page end is listed in both pages and set by the two.
     for (uint32_t i = 0; i < layout.pages; i++) {
-        const uint32_t start = GetLE32(file + layout.fixup_pages + i * 4);
-        const uint32_t end = GetLE32(file + layout.fixup_pages + (i + 1) * 4);
-        const int32_t page_start = int32_t(i * kPageSize);
-        for (uint32_t r = start; r < end; r += kRecordSize) {
+        const uint32_t start = GetLE32(FixupPageEntry(file, layout, i));
+        const uint32_t end = GetLE32(FixupPageEntry(file, layout, i + 1));
+        const int32_t page_start = int32_t(i * kLxPageSize);
+        for (uint32_t r = start; r < end; r += kLxFixupRecordSize) {
             RECORD record{};
             ReadRecord(file + layout.fixup_records + r, i, layout, record);
             uint8_t value[4];
             PutLE32(value, address + record.target);
             for (int32_t k = 0; k < 4; k++) {
                 const int32_t at = record.field + k;
-                if (at >= page_start && at < page_start + int32_t(kPageSize)) {
+                if (at >= page_start && at < page_start + int32_t(kLxPageSize)) {
                     dest[at] = value[k];
                 }
             }

@@ -20,7 +20,7 @@ host_tools=(modtool)
 ninja -C "$host" "${host_tools[@]}"
 
 cmake -S dos -B "$cross" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/dos/i386-dos.cmake" \
-    -DRAS_MODTOOL="$host/dos/tools/modtool" -DRAS_DOS_OUT="$out" >/dev/null
+    -DRAS_MODTOOL="$host/dos/linux_tools/modtool" -DRAS_DOS_OUT="$out" >/dev/null
 ninja -C "$cross"
 echo "DOS files in $out:"
 ls "$out"

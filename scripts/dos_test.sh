@@ -71,7 +71,7 @@ ninja -C "$host" rastest_sim ras_modules >>"$build_log" 2>&1 || {
     tail -n 40 "$build_log"
     die "cannot build rastest_sim (log: $build_log)"
 }
-rastest_sim=$host/dos/tools/rastest_sim
+rastest_sim=$host/dos/linux_tools/rastest_sim
 modules=$host/modules
 for f in RASTEST.EXE RDPROBE.DLL; do
     [[ -f $out/$f ]] || die "$out/$f is missing"

@@ -10,53 +10,24 @@
 
 namespace {
 
-void Append16(std::vector<uint8_t> &out, uint32_t v) {
-    out.resize(out.size() + 2);
-    PutLE16(out.data() + out.size() - 2, v);
+// Grows out by n zero bytes and returns where they start, for the caller to
+// fill in by field offset.
+uint8_t *AppendZeros(std::vector<uint8_t> &out, size_t n) {
+    out.resize(out.size() + n);
+    return out.data() + out.size() - n;
 }
 
-void Append32(std::vector<uint8_t> &out, uint32_t v) {
-    out.resize(out.size() + 4);
-    PutLE32(out.data() + out.size() - 4, v);
-}
-
-// One internal 32-bit offset fix-up record of a page: source type 07h,
-// target flags 10h (32-bit target offset), the field's offset in the page
-// (negative for a field that starts in the page before), object 1, target.
+// One internal 32-bit offset fix-up record of a page: the field's offset in
+// the page (negative for a field that starts in the page before), object 1,
+// target.
 void AppendRecord(std::vector<uint8_t> &records, int32_t source_in_page, uint32_t target) {
-    records.insert(records.end(), {0x07, 0x10});
-    Append16(records, uint32_t(source_in_page) & 0xFFFF);
-    records.push_back(1);
-    Append32(records, target);
+    uint8_t *r = AppendZeros(records, kLxFixupRecordSize);
+    r[kLxRecordSourceType] = kLxSourceOffset32;
+    r[kLxRecordTargetFlags] = kLxTargetInternal32;
+    PutLE16(r + kLxRecordSourceOffset, uint32_t(source_in_page) & 0xFFFF);
+    r[kLxRecordObject] = 1;
+    PutLE32(r + kLxRecordTarget, target);
 }
-
-// Header fields by offset.
-enum : uint32_t {
-    kFormatLevel = 0x04,
-    kCpu = 0x08,
-    kOs = 0x0A,
-    kModuleFlags = 0x10,
-    kModulePages = 0x14,
-    kPageSizeField = 0x28,
-    kPageShift = 0x2C,
-    kFixupSectionSize = 0x30,
-    kLoaderSectionSize = 0x38,
-    kObjectTable = 0x40,
-    kObjectCount = 0x44,
-    kObjectPageTable = 0x48,
-    kIteratedPages = 0x4C,
-    kResourceTable = 0x50,
-    kResidentNames = 0x58,
-    kEntryTable = 0x5C,
-    kFixupPageTable = 0x68,
-    kFixupRecords = 0x6C,
-    kImportModules = 0x70,
-    kImportProcedures = 0x78,
-    kDataPages = 0x80,
-};
-
-constexpr uint16_t kCpu386 = 2;
-constexpr uint16_t kOs2 = 1;
 
 } // namespace
 
@@ -116,55 +87,56 @@ bool lx_write(const LX_IMAGE &image, std::vector<uint8_t> &file, std::string &er
     uint8_t *h = file.data();
     h[0] = 'L';
     h[1] = 'X';
-    PutLE32(h + kFormatLevel, 0);
-    PutLE16(h + kCpu, kCpu386);
-    PutLE16(h + kOs, kOs2);
-    PutLE32(h + kModuleFlags, kLxLibraryModule);
-    PutLE32(h + kModulePages, pages);
-    PutLE32(h + kPageSizeField, kLxPageSize);
-    PutLE32(h + kPageShift, 0);
+    PutLE32(h + kLxFormatLevel, 0);
+    PutLE16(h + kLxCpu, kLxCpu386);
+    PutLE16(h + kLxOs, kLxOs2);
+    PutLE32(h + kLxModuleFlags, kLxLibraryModule);
+    PutLE32(h + kLxModulePages, pages);
+    PutLE32(h + kLxPageSizeField, kLxPageSize);
+    PutLE32(h + kLxPageShift, 0);
 
     const uint32_t loader_start = uint32_t(file.size());
-    PutLE32(file.data() + kObjectTable, uint32_t(file.size()));
-    PutLE32(file.data() + kObjectCount, 1);
-    Append32(file, image.virtual_size);
-    Append32(file, image.base);
-    Append32(file, kLxObjectFlags);
-    Append32(file, 1); // first page table entry
-    Append32(file, pages);
-    Append32(file, 0);
+    PutLE32(file.data() + kLxObjectTable, uint32_t(file.size()));
+    PutLE32(file.data() + kLxObjectCount, 1);
+    uint8_t *o = AppendZeros(file, kLxObjectEntrySize);
+    PutLE32(o + kLxObjectVirtualSize, image.virtual_size);
+    PutLE32(o + kLxObjectBase, image.base);
+    PutLE32(o + kLxObjectFlagsField, kLxObjectFlags);
+    PutLE32(o + kLxObjectFirstPage, 1);
+    PutLE32(o + kLxObjectPageCount, pages);
 
-    PutLE32(file.data() + kObjectPageTable, uint32_t(file.size()));
+    PutLE32(file.data() + kLxObjectPageTable, uint32_t(file.size()));
     for (uint32_t page = 0; page < pages; page++) {
-        Append32(file, page * kLxPageSize); // from the data pages' start
-        Append16(file, std::min(kLxPageSize, loaded - page * kLxPageSize));
-        Append16(file, 0); // a page of data
+        uint8_t *e = AppendZeros(file, kLxPageEntrySize);
+        PutLE32(e + kLxPageOffset, page * kLxPageSize); // from the data pages' start
+        PutLE16(e + kLxPageBytes, std::min(kLxPageSize, loaded - page * kLxPageSize));
+        PutLE16(e + kLxPageKind, kLxPageData);
     }
-    PutLE32(file.data() + kIteratedPages, 0);
-    PutLE32(file.data() + kResourceTable, uint32_t(file.size()));
+    PutLE32(file.data() + kLxIteratedPages, 0);
+    PutLE32(file.data() + kLxResourceTable, uint32_t(file.size()));
 
-    PutLE32(file.data() + kResidentNames, uint32_t(file.size()));
+    PutLE32(file.data() + kLxResidentNames, uint32_t(file.size()));
     file.push_back(uint8_t(image.name.size()));
     file.insert(file.end(), image.name.begin(), image.name.end());
-    Append16(file, 0); // the module name's ordinal
+    AppendZeros(file, 2); // the module name's ordinal, 0
     file.push_back(0);
 
-    PutLE32(file.data() + kEntryTable, uint32_t(file.size()));
+    PutLE32(file.data() + kLxEntryTable, uint32_t(file.size()));
     file.push_back(0); // no bundles
-    PutLE32(file.data() + kLoaderSectionSize, uint32_t(file.size()) - loader_start);
+    PutLE32(file.data() + kLxLoaderSectionSize, uint32_t(file.size()) - loader_start);
 
     const uint32_t fixup_start = uint32_t(file.size());
-    PutLE32(file.data() + kFixupPageTable, uint32_t(file.size()));
+    PutLE32(file.data() + kLxFixupPageTable, uint32_t(file.size()));
     for (uint32_t offset : page_starts) {
-        Append32(file, offset);
+        PutLE32(AppendZeros(file, kLxFixupPageEntrySize), offset);
     }
-    PutLE32(file.data() + kFixupRecords, uint32_t(file.size()));
+    PutLE32(file.data() + kLxFixupRecords, uint32_t(file.size()));
     file.insert(file.end(), records.begin(), records.end());
-    PutLE32(file.data() + kImportModules, uint32_t(file.size()));
-    PutLE32(file.data() + kImportProcedures, uint32_t(file.size()));
-    PutLE32(file.data() + kFixupSectionSize, uint32_t(file.size()) - fixup_start);
+    PutLE32(file.data() + kLxImportModules, uint32_t(file.size()));
+    PutLE32(file.data() + kLxImportProcedures, uint32_t(file.size()));
+    PutLE32(file.data() + kLxFixupSectionSize, uint32_t(file.size()) - fixup_start);
 
-    PutLE32(file.data() + kDataPages, uint32_t(file.size()));
+    PutLE32(file.data() + kLxDataPages, uint32_t(file.size()));
     file.insert(file.end(), image.bytes.begin(), image.bytes.end());
     return true;
 }

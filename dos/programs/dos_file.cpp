@@ -2,7 +2,7 @@
 // Each call takes a conventional transfer buffer from the host for its own
 // duration and gives it back before returning, so the calls need no state
 // and leave the host's pool as they found it.
-#include "host/dos_file.h"
+#include "dos_file.h"
 
 #include "dpmi.h"
 

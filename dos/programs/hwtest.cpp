@@ -14,9 +14,9 @@
 // returns the number of failed checks as the errorlevel.
 #include "hw.h"
 #include "byte_order.h"
+#include "dos_file.h"
 #include "dpmi.h"
-#include "host/dos_file.h"
-#include "host/text_line.h"
+#include "text_line.h"
 
 #include <stddef.h>
 #include <stdint.h>

@@ -11,6 +11,8 @@
 // imports; the resident-name table holds the module's name.
 #pragma once
 
+#include "lx_layout.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,16 +32,6 @@ struct LX_IMAGE {
     uint32_t virtual_size;      // the object's size with the bss
     std::vector<LX_FIXUP> fixups;
 };
-
-// Fixed parts of the files lx_write makes, shared with its tests.
-inline constexpr uint32_t kLxPageSize = 4096;
-inline constexpr uint32_t kLxHeaderSize = 0xC4;
-// Readable, executable, 32-bit. The object is written at run time too (the
-// module keeps its state in it): a loader maps it writable whatever the
-// flags say, as the module file's users expect.
-inline constexpr uint32_t kLxObjectFlags = 0x2005;
-inline constexpr uint32_t kLxLibraryModule = 0x00008000;
-inline constexpr uint32_t kLxFixupRecordSize = 9;
 
 // Writes the LX file of image into file. Returns false with a one-line
 // reason in error when the image cannot be written: a fix-up whose field

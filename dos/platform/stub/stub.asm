@@ -2,7 +2,7 @@
 ; protected-mode program image carried inside it.
 ;
 ; Build: nasm -f bin -DPROGRAM="path/to/program.bin" -o NAME.EXE stub.asm
-; The program is a flat binary linked at 0x110000 by dos/program.ld; its
+; The program is a flat binary linked at 0x110000 by dos/platform/program.ld; its
 ; first 16 bytes are the header "QPM1", entry, end of loaded bytes, end of
 ; bss (absolute addresses, little-endian).
 ;
