@@ -5,6 +5,7 @@
 // from which a block is made that RAS_font_check accepts and that keeps to
 // the budget. AddressSanitizer watches every read of the source, and
 // -rss_limit_mb (in fontcut_fuzz.options) that the budget bounds the memory.
+#include "font_make.h"
 #include "font_read.h"
 #include "fuzz_support.h"
 #include "raster.h"

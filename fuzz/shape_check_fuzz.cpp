@@ -208,6 +208,24 @@ void Draws(const uint8_t *table, int32_t length, uint32_t n, const uint8_t *tran
     }
 }
 
+// What RAS_shape_fault says of entry n, which RAS_shape_check answered
+// with check: the same result for all parts, a fault only with a refusal,
+// and the parts checked alone find no more than all of them.
+void Faults(const uint8_t *table, int32_t length, int32_t n, int32_t check) {
+    RAS_SHAPE_FAULT all, rows, colors;
+    Require(RAS_shape_fault(table, length, n, RAS_CHECK_ALL, &all) == check);
+    Require((all.code == RAS_SHAPE_SOUND) == (check == 0));
+    const int32_t r = RAS_shape_fault(table, length, n, RAS_CHECK_ROWS, &rows);
+    const int32_t c = RAS_shape_fault(table, length, n, RAS_CHECK_COLORS, &colors);
+    Require((r == 0 && c == 0) == (check == 0));
+    // The first fault found is that of colours alone when they have one,
+    // else that of the rows.
+    Require(all.code == (colors.code != RAS_SHAPE_SOUND ? colors.code : rows.code));
+    const bool of_row = all.code == RAS_SHAPE_ROW_PAST_END || all.code == RAS_SHAPE_ROW_OUTSIDE_BOX;
+    Require(of_row == (all.row >= 0));
+    Require(!of_row || (all.at >= RAS_SHAPE_HEADER && all.at <= uint32_t(length)));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -231,6 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (uint32_t n = 0; n < std::min(count, kEntries); n++) {
         const int32_t r = RAS_shape_check(table.get(), length, int32_t(n));
         Require(r == 0 || r == RAS_BAD_IMAGE);
+        Faults(table.get(), length, int32_t(n), r);
         if (r == 0) {
             Queries(table.get(), length, n, data);
             Draws(table.get(), length, n, translation);

@@ -2,6 +2,7 @@
 // its boundary, which the program's own budget puts out of reach of its
 // tests (64 MiB of source, 256 MiB of block).
 #include "byte_order.h"
+#include "font_make.h"
 #include "font_read.h"
 #include "raster.h"
 #include "test_support.h"

@@ -1,6 +1,7 @@
 // font_make.cpp - the font block made from a source font's glyphs.
+#include "font_make.h"
+
 #include "font_block.h"
-#include "font_read.h"
 #include "raster.h"
 
 #include <algorithm>

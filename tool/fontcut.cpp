@@ -43,6 +43,7 @@
 //      the Unicode table that --map unicode asks for
 //   4  the block cannot be written
 #include "font_block.h"
+#include "font_make.h"
 #include "font_read.h"
 #include "raster.h"
 #include "whole_file.h"
