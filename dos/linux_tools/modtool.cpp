@@ -1,5 +1,5 @@
 // modtool.cpp - turns a driver or probe module, linked by ld.lld for i386
-// at 0x10000 with its relocations kept (--emit-relocs, dos/module.ld), into
+// at 0x10000 with its relocations kept (--emit-relocs, dos/platform/module.ld), into
 // the LX library module file that the kit's DOS programs load.
 //
 //   modtool MODULE.elf OUT.DLL
@@ -72,7 +72,7 @@ std::string ReadSections(ELF_FILE &elf) {
         return "not a 32-bit little-endian ELF file";
     }
     if (GetLE16(&b[16]) != 2 || GetLE16(&b[18]) != 3) {
-        return "not an i386 executable (link it with ld.lld and dos/module.ld)";
+        return "not an i386 executable (link it with ld.lld and dos/platform/module.ld)";
     }
     const uint32_t table = GetLE32(&b[32]);
     const uint32_t entry_size = GetLE16(&b[46]);
@@ -129,7 +129,7 @@ std::string BuildImage(const ELF_FILE &elf, LX_IMAGE &image) {
                    "), which the DOS loader does not run";
         }
         if (s.address < kImageBase || s.address + uint64_t(s.size) > 0x10000000) {
-            return "section " + s.name + " lies outside the image (link with dos/module.ld)";
+            return "section " + s.name + " lies outside the image (link with dos/platform/module.ld)";
         }
         end = std::max(end, s.address + s.size);
         if (s.type != kSectionNobits) {
