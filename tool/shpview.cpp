@@ -573,28 +573,32 @@ void DrawMark(SHEET &big, int32_t scale, const MARK &m) {
     }
 }
 
-// libpng reports errors through a callback that must not return.
-char png_message[256];
+// libpng reports errors through a callback that must not return: it
+// writes the message into the record that the encoder was started with.
+struct PNG_MESSAGE {
+    char text[256];
+};
 
 void PngError(png_structp png, png_const_charp message) {
-    std::snprintf(png_message, sizeof png_message, "%s", message);
+    auto *m = static_cast<PNG_MESSAGE *>(png_get_error_ptr(png));
+    std::snprintf(m->text, sizeof m->text, "%s", message);
     png_longjmp(png, 1);
 }
 
 void PngWarning(png_structp, png_const_charp) {}
 
 // Writes the sheet as an 8-bit RGB PNG. Result: true, or false with
-// png_message saying why. Nothing with a destructor lives across setjmp.
-bool WritePng(FILE *f, const SHEET &s) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+// message saying why. Nothing with a destructor lives across setjmp.
+bool WritePng(FILE *f, const SHEET &s, PNG_MESSAGE *message) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, message, PngError, PngWarning);
     if (!png) {
-        std::snprintf(png_message, sizeof png_message, "cannot start the PNG encoder");
+        std::snprintf(message->text, sizeof message->text, "cannot start the PNG encoder");
         return false;
     }
     png_infop info = png_create_info_struct(png);
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        std::snprintf(png_message, sizeof png_message, "cannot start the PNG encoder");
+        std::snprintf(message->text, sizeof message->text, "cannot start the PNG encoder");
         return false;
     }
     if (setjmp(png_jmpbuf(png))) {
@@ -671,11 +675,12 @@ int MakeSheet(const char *name, const std::vector<uint8_t> &table,
         std::fprintf(stderr, "SHPVIEW: cannot create %s: %s\n", name, std::strerror(errno));
         return EXIT_NO_SHEET;
     }
-    const bool written = WritePng(f, big);
+    PNG_MESSAGE message = {};
+    const bool written = WritePng(f, big, &message);
     const bool closed = std::fclose(f) == 0;
     if (!written || !closed) {
         std::fprintf(stderr, "SHPVIEW: cannot write %s: %s\n", name,
-                     written ? std::strerror(errno) : png_message);
+                     written ? std::strerror(errno) : message.text);
         std::remove(name);
         return EXIT_NO_SHEET;
     }
