@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             Require(entry.last_frame == entry.first_frame - 1);
         }
         if (n > 1) {
-            const int32_t type = source_type(name.lower);
-            Require(type == SOURCE_FLI || type == SOURCE_FLC);
+            const SOURCE_KIND *kind = source_kind(name.lower);
+            Require(kind && kind->animation);
         }
         if (n >= 0) {
             // The name as written is the stored name in its original case.

@@ -498,7 +498,8 @@ std::vector<ErrorCase> ErrorCases() {
          "sf=pic.bmp; tc=0",
          0,
          one,
-         {At(1) + "the source name 'pic.bmp' ends in none of .LBM, .PCX, .GIF, .SHP, .FLI or .FLC",
+         {At(1) + "the source name 'pic.bmp' ends in none of .LBM, .PCX, .GIF, .SHP, .FLI, .FLC or "
+                  ".PNG",
           " | sf=pic.bmp; tc=0\n"}},
         {"blank before ';' stays in the name",
          "sf=pic.pcx ; tc=0",
@@ -1515,6 +1516,143 @@ TEST(CelcutPictureSources, IlbmAndGifPicturesWrittenByNetpbm) {
                            ShapeOf(d.picture, 0, 0, 9, 9, d.picture.pixels[0])},
                           {0, 1, 2}));
     }
+}
+
+// PNG sources ----------------------------------------------------------------
+
+// A picture of n distinct colours (n at most 255, so that colour 255 is
+// never among the palette's entries), as RGB pixels and as a PPM file.
+struct RgbPicture41 {
+    std::vector<Rgb> px;
+    Bytes ppm;
+};
+RgbPicture41 FewColours(int n, int32_t width = 41, int32_t height = 23) {
+    const Picture p = TestPicture(width, height);
+    RgbPicture41 r;
+    for (uint8_t v : p.pixels) {
+        r.px.push_back(Distinct(v % n * 3 + 1));
+    }
+    r.ppm = PpmOf(width, height, r.px);
+    return r;
+}
+
+// Compiles the whole of pic.png with tc=255, which no pixel has, and checks
+// that the shape's pixels name, through its colour record, the 6-bit levels
+// of the picture's colours.
+void ExpectPngCutsItsColours(const TempDir &dir, const std::vector<Rgb> &px, int32_t width,
+                             int32_t height) {
+    RunOutput r = RunCapturingStderr({kCelcut, "in.rsp", "out.shp"}, dir.path);
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    const Bytes table = ReadFile(dir / "out.shp");
+    ASSERT_EQ(RAS_shape_check(table.data(), int32_t(table.size()), 0), 0);
+    Bytes pixels(size_t(width) * size_t(height), 255);
+    RAS_WINDOW w{pixels.data(), width - 1, height - 1, nullptr, nullptr};
+    const RAS_PANE pane{&w, 0, 0, width - 1, height - 1};
+    RAS_shape_draw(&pane, table.data(), 0, 0, 0);
+    Bytes palette(768, 0);
+    RAS_shape_palette(table.data(), 0, palette.data());
+    for (size_t i = 0; i < px.size(); i++) {
+        const uint8_t v = pixels[i];
+        ASSERT_NE(v, 255) << "pixel " << i;
+        ASSERT_EQ((Rgb{palette[3 * v], palette[3 * v + 1], palette[3 * v + 2]}),
+                  (Rgb{uint8_t(px[i].r >> 2), uint8_t(px[i].g >> 2), uint8_t(px[i].b >> 2)}))
+            << "pixel " << i;
+    }
+}
+
+TEST(CelcutPng, PalettedPicturesOfEveryDepthWrittenByImageMagickAndNetpbm) {
+    const struct {
+        const char *what;
+        int colours;
+        const char *command; // from pic.ppm to pic.png
+    } cases[] = {
+        {"8 bits, ImageMagick", 200, "convert pic.ppm PNG8:pic.png"},
+        {"8 bits, netpbm", 100, "pnmtopng pic.ppm > pic.png"},
+        {"4 bits, interlaced", 16, "pnmtopng -interlace pic.ppm > pic.png"},
+        {"2 bits", 4, "pnmtopng pic.ppm > pic.png"},
+        {"1 bit, interlaced", 2, "pnmtopng -interlace pic.ppm > pic.png"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const RgbPicture41 pic = FewColours(c.colours);
+        WriteFile(dir / "pic.ppm", pic.ppm);
+        ASSERT_TRUE(Shell("cd " + dir.path + " && " + c.command + " 2>/dev/null"));
+        WriteText(dir / "in.rsp", "sf=Pic.PNG; tc=255; sc\n");
+        ExpectPngCutsItsColours(dir, pic.px, 41, 23);
+    }
+}
+
+TEST(CelcutPng, RefusedPicturesAndTheNotes) {
+    TempDir dir;
+    const RgbPicture41 pic = FewColours(8);
+    WriteFile(dir / "pic.ppm", pic.ppm);
+    ASSERT_TRUE(Shell(
+        "cd " + dir.path +
+        " && convert pic.ppm PNG24:rgb.png && convert pic.ppm -depth 16 PNG48:deep.png"
+        " && pnmtopng pic.ppm > pal.png && pnmtopng -transparent '=#" +
+        [&] {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%02x%02x%02x", pic.px[0].r, pic.px[0].g, pic.px[0].b);
+            return std::string(hex);
+        }() +
+        "' pic.ppm > trns.png 2>/dev/null"));
+    const Bytes whole = ReadFile(dir / "pal.png");
+    WriteFile(dir / "short.png", Bytes(whole.begin(), whole.begin() + whole.size() / 2));
+    WriteFile(dir / "gif.png", TinyGif(-1));
+    const struct {
+        const char *rsp;
+        int exit_code;
+        std::vector<std::string> err; // parts of standard error
+    } cases[] = {
+        {"sf=rgb.png; tc=0",
+         14,
+         {"PNG picture 'rgb.png' (", " bytes) cannot be decoded: it is a RGB picture of 24 bits "
+                                     "per pixel, not a paletted one of at most 8 bits per pixel"}},
+        {"sf=deep.png; tc=0", 14, {"it is a RGB picture of 48 bits per pixel, not a paletted"}},
+        {"sf=short.png; tc=0", 14, {"PNG picture 'short.png' (", " bytes) cannot be decoded: "}},
+        {"sf=pal.png",
+         11,
+         {"PNG picture 'pal.png' needs a transparent colour (tc=n): the transparency of a PNG "
+          "picture is not taken as a transparent colour"}},
+        {"sf=gif.png; tc=0",
+         14,
+         {"note: 'gif.png' begins with the signature of the kind 'GIF picture', while its name "
+          "says 'PNG picture'; it is read as its name says",
+          "error: PNG picture 'gif.png' ("}},
+        {"sf=trns.png; tc=255",
+         0,
+         {"note: PNG picture 'trns.png' names colour ",
+          " transparent (in its tRNS chunk), but it is cut with colour 255 as transparent; "
+          "write tc="}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rsp);
+        WriteText(dir / "in.rsp", std::string(c.rsp) + "\n");
+        RunOutput r = RunCapturingStderr({kCelcut, "in.rsp", "out.shp"}, dir.path);
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
+        if (c.exit_code > 0) {
+            EXPECT_NE(r.out.find(kMessages[c.exit_code - 1]), std::string::npos) << r.out;
+        }
+        size_t at = 0;
+        for (const std::string &part : c.err) {
+            at = r.err.find(part, at);
+            ASSERT_NE(at, std::string::npos) << part << "\nin: " << r.err;
+        }
+    }
+
+    // The tc= that the note names cuts with the transparent colour, without
+    // a note.
+    WriteText(dir / "in.rsp", "sf=trns.png; tc=255\n");
+    RunOutput r = RunCapturingStderr({kCelcut, "in.rsp", "out.shp"}, dir.path);
+    const size_t at = r.err.find("write tc=");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const int tc = std::atoi(r.err.c_str() + at + 9);
+    WriteText(dir / "in.rsp", "sf=trns.png; tc=" + std::to_string(tc) + "\n");
+    r = RunCapturingStderr({kCelcut, "in.rsp", "out.shp"}, dir.path);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
 }
 
 // Animation sources ----------------------------------------------------------

@@ -246,18 +246,24 @@ TEST(RspParse, GivesTheSourceNameAsWritten) {
     EXPECT_STREQ(e.name.as_written, "Unchanged");
 }
 
-TEST(RspParse, SourceTypes) {
+TEST(RspParse, SourceKindsByTheNamesEnding) {
+    using K = PICTURE_KIND;
     const struct {
         const char *name;
-        int32_t type;
+        K kind;
     } cases[] = {
-        {"a.lbm", SOURCE_LBM},       {"A.PCX", SOURCE_PCX},     {".pcx", SOURCE_PCX},
-        {"dir.x/b.Gif", SOURCE_GIF}, {"c.shp", SOURCE_SHP},     {"d.FLI", SOURCE_FLI},
-        {"e.flc", SOURCE_FLC},       {"pcx", SOURCE_UNKNOWN},   {"", SOURCE_UNKNOWN},
-        {"a.pcx ", SOURCE_UNKNOWN},  {"a.bmp", SOURCE_UNKNOWN}, {"a.pcxx", SOURCE_UNKNOWN},
+        {"a.lbm", K::IFF},       {"A.PCX", K::PCX},         {".pcx", K::PCX},
+        {"dir.x/b.Gif", K::GIF}, {"c.shp", K::SHAPES},      {"d.FLI", K::FLI},
+        {"e.flc", K::FLC},       {"f.Png", K::PNG},         {"pcx", K::UNKNOWN},
+        {"", K::UNKNOWN},        {"a.pcx ", K::UNKNOWN},    {"a.bmp", K::UNKNOWN},
+        {"a.pcxx", K::UNKNOWN},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(source_type(c.name), c.type) << c.name;
+        const SOURCE_KIND *kind = source_kind(c.name);
+        EXPECT_EQ(kind ? kind->kind : K::UNKNOWN, c.kind) << c.name;
+        if (kind) {
+            EXPECT_EQ(kind->animation, c.kind == K::FLI || c.kind == K::FLC) << c.name;
+        }
     }
 }
 

@@ -84,7 +84,7 @@ REMARK stop_remark(const RUN *run) {
 
 bool fail_no_transparent(RUN *run, const char *why) {
     return fail(&run->diag, ERR_NO_TRANSPARENT, "%s '%s' needs a transparent colour (tc=n): %s%s",
-                run->source.kind->label, shown(run->name.as_written).text, why,
+                PictureKindWords(run->source.kind->kind), shown(run->name.as_written).text, why,
                 stop_remark(run).text);
 }
 
@@ -499,8 +499,8 @@ bool compile_entry(RUN *run, RSP_ENTRY *fresh, int32_t n) {
     }
 
     const bool same_source = fresh->source == run->picture_source;
-    if (!same_source ||
-        (run->source.kind->type == SOURCE_SHP && fresh->shape_number != run->source.shape_number)) {
+    if (!same_source || (run->source.kind->kind == PICTURE_KIND::SHAPES &&
+                         fresh->shape_number != run->source.shape_number)) {
         run->picture_source = fresh->source;
         if (!make_picture(run, fresh, same_source)) {
             return false;

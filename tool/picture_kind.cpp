@@ -79,3 +79,8 @@ const char *PictureKindWords(PICTURE_KIND kind) {
     const KIND_ROW *k = RowOf(kind);
     return k ? k->words : "source";
 }
+
+const char *PictureKindEnding(PICTURE_KIND kind) {
+    const KIND_ROW *k = RowOf(kind);
+    return k ? k->ending : "";
+}

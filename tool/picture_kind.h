@@ -37,3 +37,6 @@ PICTURE_KIND PictureKindOfName(const char *name);
 // picture", "FLI animation", "FLC animation", "shape table", "PNG picture";
 // "source" for UNKNOWN.
 const char *PictureKindWords(PICTURE_KIND kind);
+
+// The kind's name ending in lower case, as ".pcx"; "" for UNKNOWN.
+const char *PictureKindEnding(PICTURE_KIND kind);

@@ -5,6 +5,8 @@
 // table is checked for the entry before anything of it is read.
 #include "sources.h"
 #include "byte_order.h"
+#include "png_read.h"
+#include "shape_fault.h"
 #include "shape_table.h"
 
 #include <cerrno>
@@ -126,34 +128,11 @@ bool gif_draw(SOURCE *s, const SOURCE_REQUEST *request, int32_t *transparent, DI
 
 // Shape tables ---------------------------------------------------------------
 
-// Says why entry n of the shape table in hand is refused by RAS_shape_check.
-bool fail_damaged_table(const SOURCE *s, DIAGNOSTICS *diag, int32_t n) {
-    const uint8_t *fpic = s->file;
-    const int64_t length = s->length;
-    const uint32_t count = RAS_shape_count(fpic);
-    const int64_t entry_at = 8 + 8 * int64_t(uint32_t(n));
-    char why[160];
-    if (8 + 8 * int64_t(count) > length) {
-        std::snprintf(why, sizeof why,
-                      "its offset table of %u entries runs past the end of the file", count);
-    } else if (const int64_t shape_at = GetLE32(fpic + entry_at); shape_at + SHAPE_ROWS > length) {
-        std::snprintf(why, sizeof why,
-                      "the shape's header at offset %lld runs past the end of the file",
-                      static_cast<long long>(shape_at));
-    } else if (const int64_t colors_at = GetLE32(fpic + entry_at + 4);
-               colors_at != 0 &&
-               (colors_at + 4 > length || GetLE32(fpic + colors_at) > 256 ||
-                colors_at + 4 + 4 * int64_t(GetLE32(fpic + colors_at)) > length)) {
-        std::snprintf(why, sizeof why,
-                      "its colour record at offset %lld runs past the end of the file or holds "
-                      "more than 256 colours",
-                      static_cast<long long>(colors_at));
-    } else {
-        std::snprintf(why, sizeof why,
-                      "the shape's rows run past the end of the file or outside the shape's box");
-    }
+// Says why entry n of the shape table in hand is refused by the shape check.
+bool fail_damaged_table(const SOURCE *s, DIAGNOSTICS *diag, const RAS_SHAPE_FAULT &fault) {
     return fail(diag, ERR_DAMAGED_INPUT, "entry %d of shape table '%s' (%d bytes) is damaged: %s",
-                n, shown(s->as_written).text, s->length, why);
+                s->shape_number, shown(s->as_written).text, s->length,
+                ShapeFaultText(fault, FAULT_WORDS::MESSAGE).c_str());
 }
 
 // The picture of a shape is the shape's visible box, so that the box lands
@@ -181,8 +160,8 @@ bool shape_size(SOURCE *s, const SOURCE_REQUEST *request, DIAGNOSTICS *diag, uin
                     "sn=%d, but shape table '%s' holds %u entries, sn=0 to sn=%u", n,
                     shown(s->as_written).text, count, count - 1);
     }
-    if (RAS_shape_check(s->file, s->length, n) != 0) {
-        return fail_damaged_table(s, diag, n);
+    if (RAS_SHAPE_FAULT fault; RAS_shape_fault(s->file, s->length, n, RAS_CHECK_ALL, &fault) != 0) {
+        return fail_damaged_table(s, diag, fault);
     }
     const uint8_t *shape = ShapeRecord(s->file, n);
     const int32_t min_x = ShapeField(shape, SHAPE_MIN_X), min_y = ShapeField(shape, SHAPE_MIN_Y);
@@ -269,28 +248,100 @@ bool no_drawing(SOURCE *, const SOURCE_REQUEST *, int32_t *, DIAGNOSTICS *) {
     return true;
 }
 
+// PNG pictures ---------------------------------------------------------------
+
+// A PNG picture is read as a paletted picture of one byte per pixel; the
+// size and the palette come from the chunks in front of its image data.
+bool png_facts(SOURCE *s, DIAGNOSTICS *diag, PNG_FACTS *facts, uint8_t *pixels) {
+    return png_read(s->file, size_t(s->length), facts, pixels) == 0 ||
+           fail_damaged(s, diag, facts->refusal);
+}
+
+bool png_size(SOURCE *s, const SOURCE_REQUEST *, DIAGNOSTICS *diag, uint32_t *width,
+              uint32_t *height) {
+    PNG_FACTS facts;
+    if (!png_facts(s, diag, &facts, nullptr)) {
+        return false;
+    }
+    if (facts.width > 0xFFFF || facts.height > 0xFFFF) {
+        return fail(diag, ERR_DAMAGED_INPUT,
+                    "%s is %u x %u pixels; a picture can be at most 65535 x 65535 pixels",
+                    source_label(s).text, facts.width, facts.height);
+    }
+    *width = facts.width;
+    *height = facts.height;
+    return true;
+}
+
+// The palette's 8-bit levels become 6-bit ones; entries beyond the PLTE
+// chunk keep their earlier values.
+int32_t png_palette(SOURCE *s, uint8_t *palette, DIAGNOSTICS *diag) {
+    PNG_FACTS facts;
+    if (!png_facts(s, diag, &facts, nullptr)) {
+        return -1;
+    }
+    for (int32_t i = 0; i < 3 * facts.palette_entries; i++) {
+        palette[i] = uint8_t(facts.palette[i] >> 2);
+    }
+    return 1;
+}
+
+// A shape keeps no partial transparency, so a tRNS chunk is not taken as
+// the transparent colour; when it names another colour than the entry's, a
+// note says which tc= would cut with it.
+bool png_draw(SOURCE *s, const SOURCE_REQUEST *request, int32_t *, DIAGNOSTICS *diag) {
+    PNG_FACTS facts;
+    if (!png_facts(s, diag, &facts, s->picture.pixels)) {
+        return false;
+    }
+    const int32_t own = facts.least_opaque, tc = request->transparent_color & 0xFF;
+    if (facts.transparency && own >= 0 && own != tc) {
+        if (facts.least_alpha == 0) {
+            note(diag,
+                 "%s names colour %d transparent (in its tRNS chunk), but it is cut with colour "
+                 "%d as transparent; write tc=%d to cut with the transparent one",
+                 source_label(s).text, own, tc, own);
+        } else {
+            note(diag,
+                 "%s makes colour %d the most transparent (alpha %d of 255, in its tRNS chunk), "
+                 "but it is cut with colour %d as transparent; write tc=%d to cut with that one",
+                 source_label(s).text, own, facts.least_alpha, tc, own);
+        }
+    }
+    return true;
+}
+
 // The table ------------------------------------------------------------------
 
 const SOURCE_KIND kinds[] = {
-    {".lbm", SOURCE_LBM, "IFF picture", false, false, decoder_size<ilbm_decoder>,
-     decoder_palette<ilbm_decoder>, nullptr, ilbm_draw},
-    {".pcx", SOURCE_PCX, "PCX picture", false, false, decoder_size<pcx_decoder>,
-     decoder_palette<pcx_decoder>, "a PCX picture names no transparent colour of its own",
-     pcx_draw},
-    {".gif", SOURCE_GIF, "GIF picture", false, false, decoder_size<gif_decoder>,
-     decoder_palette<gif_decoder>, nullptr, gif_draw},
-    {".shp", SOURCE_SHP, "shape table", false, true, shape_size, shape_palette,
+    {PICTURE_KIND::IFF, false, false, decoder_size<ilbm_decoder>, decoder_palette<ilbm_decoder>,
+     nullptr, ilbm_draw},
+    {PICTURE_KIND::PCX, false, false, decoder_size<pcx_decoder>, decoder_palette<pcx_decoder>,
+     "a PCX picture names no transparent colour of its own", pcx_draw},
+    {PICTURE_KIND::GIF, false, false, decoder_size<gif_decoder>, decoder_palette<gif_decoder>,
+     nullptr, gif_draw},
+    {PICTURE_KIND::SHAPES, false, true, shape_size, shape_palette,
      "the picture of a shape is wiped to it before the shape is drawn", shape_draw},
-    {".fli", SOURCE_FLI, "FLI animation", true, true, animation_size, no_palette, nullptr,
-     no_drawing},
-    {".flc", SOURCE_FLC, "FLC animation", true, true, animation_size, no_palette, nullptr,
-     no_drawing},
+    {PICTURE_KIND::FLI, true, true, animation_size, no_palette, nullptr, no_drawing},
+    {PICTURE_KIND::FLC, true, true, animation_size, no_palette, nullptr, no_drawing},
+    {PICTURE_KIND::PNG, false, false, png_size, png_palette,
+     "the transparency of a PNG picture is not taken as a transparent colour", png_draw},
 };
 
-bool ends_with_nocase(const char *name, const char *ending) {
-    const size_t n = std::strlen(name);
-    const size_t e = std::strlen(ending);
-    return n >= e && strcasecmp(name + n - e, ending) == 0;
+// A note when the file begins with the signature of another kind than the
+// one its name says: it is read as its name says, and will probably be
+// refused as damaged.
+void note_signature(const SOURCE *s, DIAGNOSTICS *diag) {
+    const PICTURE_KIND named = s->kind->kind;
+    const size_t n = size_t(s->length);
+    const PICTURE_KIND found = PictureKindOfSignature(s->file, n);
+    if (found != PICTURE_KIND::UNKNOWN && found != named &&
+        !PictureHasSignature(named, s->file, n)) {
+        note(diag,
+             "'%s' begins with the signature of the kind '%s', while its name says '%s'; it is "
+             "read as its name says",
+             shown(s->as_written).text, PictureKindWords(found), PictureKindWords(named));
+    }
 }
 
 // Opens a source for reading, never blocking on a FIFO: by its name, or by
@@ -430,17 +481,13 @@ uint8_t *load_file(int fd, const char *name, int32_t *length, DIAGNOSTICS *diag)
 } // namespace
 
 const SOURCE_KIND *source_kind(const char *name) {
+    const PICTURE_KIND named = PictureKindOfName(name);
     for (const SOURCE_KIND &k : kinds) {
-        if (ends_with_nocase(name, k.ending)) {
+        if (k.kind == named) {
             return &k;
         }
     }
     return nullptr;
-}
-
-int32_t source_type(const char *name) {
-    const SOURCE_KIND *k = source_kind(name);
-    return k ? k->type : SOURCE_UNKNOWN;
 }
 
 SOURCE_ENDINGS source_endings() {
@@ -450,7 +497,7 @@ SOURCE_ENDINGS source_endings() {
     for (size_t i = 0; i < n; i++) {
         const char *sep = i == 0 ? "" : i + 1 == n ? " or " : ", ";
         o += size_t(std::snprintf(e.text + o, sizeof e.text - o, "%s", sep));
-        for (const char *c = kinds[i].ending; *c && o + 1 < sizeof e.text; c++) {
+        for (const char *c = PictureKindEnding(kinds[i].kind); *c && o + 1 < sizeof e.text; c++) {
             e.text[o++] = *c >= 'a' && *c <= 'z' ? char(*c - 'a' + 'A') : *c;
         }
         e.text[o] = '\0';
@@ -465,7 +512,11 @@ bool load_source(SOURCE *source, const char *name, DIAGNOSTICS *diag) {
     }
     source->file = load_file(fd, name, &source->length, diag);
     close(fd);
-    return source->file != nullptr;
+    if (!source->file) {
+        return false;
+    }
+    note_signature(source, diag);
+    return true;
 }
 
 bool allocate_picture(SOURCE *source, uint32_t width, uint32_t height, DIAGNOSTICS *diag) {
@@ -491,11 +542,12 @@ void source_release(SOURCE *source) {
 SOURCE_LABEL source_label(const SOURCE *source) {
     SOURCE_LABEL label;
     const SOURCE_KIND *kind = source->kind;
-    if (kind && kind->type == SOURCE_SHP) {
+    if (kind && kind->kind == PICTURE_KIND::SHAPES) {
         std::snprintf(label.text, sizeof label.text, "shape %d of shape table '%s'",
                       source->shape_number, shown(source->as_written).text);
     } else {
-        std::snprintf(label.text, sizeof label.text, "%s '%s'", kind ? kind->label : "source",
+        std::snprintf(label.text, sizeof label.text, "%s '%s'",
+                      PictureKindWords(kind ? kind->kind : PICTURE_KIND::UNKNOWN),
                       shown(source->as_written).text);
     }
     return label;

@@ -9,20 +9,10 @@
 #pragma once
 
 #include "diagnostics.h"
+#include "picture_kind.h"
 #include "raster.h"
 
 #include <cstdint>
-
-// Source kinds, by the ending of a source's name.
-enum : int32_t {
-    SOURCE_UNKNOWN = 0,
-    SOURCE_LBM = 1,
-    SOURCE_PCX = 2,
-    SOURCE_GIF = 3,
-    SOURCE_SHP = 4,
-    SOURCE_FLI = 0xAF11, // the FLIC magic numbers
-    SOURCE_FLC = 0xAF12,
-};
 
 // The picture made of a source: a window of exactly the source's size and
 // a pane over all of it.
@@ -52,12 +42,11 @@ struct SOURCE_REQUEST {
     int32_t shape_number;
 };
 
-// One kind of source. The steps record an error and return false (the
-// palette step -1) when the source cannot give what they ask for.
+// One kind of source, selected by the ending of the source's name. The
+// steps record an error and return false (the palette step -1) when the
+// source cannot give what they ask for.
 struct SOURCE_KIND {
-    const char *ending; // lower case; names match it in any case
-    int32_t type;
-    const char *label; // the kind, for diagnostics
+    PICTURE_KIND kind; // its name's ending and its words
     bool animation;    // plays frames: a line may cut several of them
     bool keeps_file;   // the file is used again after the drawing
     // The picture's size.
@@ -78,9 +67,6 @@ struct SOURCE_KIND {
 // that end in none of the endings.
 const SOURCE_KIND *source_kind(const char *name);
 
-// The kind's type by the name's ending; SOURCE_UNKNOWN for none.
-int32_t source_type(const char *name);
-
 // The endings of all kinds, for diagnostics: ".LBM, .PCX, ... or .FLC".
 struct SOURCE_ENDINGS {
     char text[128];
@@ -91,7 +77,8 @@ SOURCE_ENDINGS source_endings();
 // written or, when no file of that name exists, by the entry of its
 // directory whose name equals the last component without regard to case
 // (the lowest such name in byte order when several do). A source must be a
-// regular file of 1 to INT32_MAX bytes.
+// regular file of 1 to INT32_MAX bytes. Its kind is the one its name says;
+// a file that begins with the signature of another kind gets a note.
 bool load_source(SOURCE *source, const char *name, DIAGNOSTICS *diag);
 
 // Allocates the zero-filled picture of the given size.
