@@ -252,10 +252,9 @@ TEST(RspParse, SourceKindsByTheNamesEnding) {
         const char *name;
         K kind;
     } cases[] = {
-        {"a.lbm", K::IFF},       {"A.PCX", K::PCX},         {".pcx", K::PCX},
-        {"dir.x/b.Gif", K::GIF}, {"c.shp", K::SHAPES},      {"d.FLI", K::FLI},
-        {"e.flc", K::FLC},       {"f.Png", K::PNG},         {"pcx", K::UNKNOWN},
-        {"", K::UNKNOWN},        {"a.pcx ", K::UNKNOWN},    {"a.bmp", K::UNKNOWN},
+        {"a.lbm", K::IFF},      {"A.PCX", K::PCX}, {".pcx", K::PCX},       {"dir.x/b.Gif", K::GIF},
+        {"c.shp", K::SHAPES},   {"d.FLI", K::FLI}, {"e.flc", K::FLC},      {"f.Png", K::PNG},
+        {"pcx", K::UNKNOWN},    {"", K::UNKNOWN},  {"a.pcx ", K::UNKNOWN}, {"a.bmp", K::UNKNOWN},
         {"a.pcxx", K::UNKNOWN},
     };
     for (const auto &c : cases) {

@@ -129,7 +129,8 @@ std::string BuildImage(const ELF_FILE &elf, LX_IMAGE &image) {
                    "), which the DOS loader does not run";
         }
         if (s.address < kImageBase || s.address + uint64_t(s.size) > 0x10000000) {
-            return "section " + s.name + " lies outside the image (link with dos/platform/module.ld)";
+            return "section " + s.name +
+                   " lies outside the image (link with dos/platform/module.ld)";
         }
         end = std::max(end, s.address + s.size);
         if (s.type != kSectionNobits) {
