@@ -29,7 +29,9 @@
 #              RAS_BENCH_BUILD (build directory, default build-bench, or
 #              build-bench-i386 with RAS_BENCH_I386=1),
 #              RAS_BENCH_CPU (core to pin to, default the last one),
-#              RAS_BENCH_FILTER (benchmark filter regex, default all rows).
+#              RAS_BENCH_FILTER (benchmark filter regex, default all rows),
+#              RAS_BENCH_BUILD_ONLY (1: build, and check the 32-bit code,
+#              then stop; CI does so for both word sizes).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -44,7 +46,7 @@ cpu=${RAS_BENCH_CPU:-$(($(nproc) - 1))}
 
 source "$root/scripts/setup.sh"
 need_packages "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
-config=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DRAS_BENCH=ON -DRAS_TESTS=OFF)
+config=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DRAS_BENCH=ON -DRAS_TESTS=OFF -DRAS_WERROR=ON)
 if [ "$i386" = 1 ]; then
     # llvm for the objdump that check_i486.sh reads the code with.
     need_packages llvm
@@ -60,6 +62,7 @@ if [ "$i386" = 1 ]; then
         "${programs[@]/#/$build/bench/}"
     echo "No SSE, MMX or CMOV in the library, the driver modules or the benchmark programs"
 fi
+[ "${RAS_BENCH_BUILD_ONLY:-0}" = 1 ] && exit 0
 
 pin=()
 if command -v taskset >/dev/null && taskset -c "$cpu" true 2>/dev/null; then
