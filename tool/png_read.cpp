@@ -7,21 +7,12 @@
 
 namespace {
 
-// The file being read and where libpng's errors go.
+// The file being read.
 struct PNG_CURSOR {
     const uint8_t *file;
     size_t length;
     size_t position;
-    PNG_FACTS *facts;
 };
-
-[[noreturn]] void on_error(png_structp png, png_const_charp message) {
-    PNG_CURSOR *cursor = static_cast<PNG_CURSOR *>(png_get_error_ptr(png));
-    std::snprintf(cursor->facts->refusal, sizeof cursor->facts->refusal, "%s", message);
-    png_longjmp(png, 1);
-}
-
-void on_warning(png_structp, png_const_charp) {}
 
 void on_read(png_structp png, png_bytep data, size_t n) {
     PNG_CURSOR *cursor = static_cast<PNG_CURSOR *>(png_get_io_ptr(png));
@@ -56,7 +47,7 @@ bool take_facts(png_structp png, png_infop info, PNG_FACTS *facts) {
     facts->bit_depth = png_get_bit_depth(png, info);
     if (facts->color_type != PNG_COLOR_TYPE_PALETTE) {
         const int32_t channels = png_get_channels(png, info);
-        std::snprintf(facts->refusal, sizeof facts->refusal,
+        std::snprintf(facts->refusal.text, sizeof facts->refusal.text,
                       "it is a %s picture of %d bits per pixel, not a paletted one of at most 8 "
                       "bits per pixel",
                       color_type_words(facts->color_type), channels * facts->bit_depth);
@@ -91,12 +82,14 @@ bool take_facts(png_structp png, png_infop info, PNG_FACTS *facts) {
 int32_t png_read(const uint8_t *file, size_t length, PNG_FACTS *facts, uint8_t *pixels) {
     *facts = PNG_FACTS{};
     facts->least_opaque = -1;
-    PNG_CURSOR cursor{file, length, 0, facts};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &cursor, on_error, on_warning);
+    PNG_CURSOR cursor{file, length, 0};
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &facts->refusal, PngError, PngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        std::snprintf(facts->refusal, sizeof facts->refusal, "cannot start the PNG decoder");
+        std::snprintf(facts->refusal.text, sizeof facts->refusal.text,
+                      "cannot start the PNG decoder");
         return -1;
     }
     if (setjmp(png_jmpbuf(png))) {

@@ -5,6 +5,8 @@
 // refuses comes back as a result with its reason in words.
 #pragma once
 
+#include "png_message.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -18,12 +20,12 @@ struct PNG_FACTS {
     int32_t transparency;    // 1 when a tRNS chunk is present
     int32_t least_opaque;    // the palette entry of the lowest alpha in tRNS, -1 without
     int32_t least_alpha;     // its alpha, 0 to 255
-    char refusal[256];       // why the file was refused
+    PNG_MESSAGE refusal;     // why the file was refused
 };
 
 // Reads the chunks in front of the image data into facts. With pixels not
 // null it also decodes the picture, one byte per pixel (pictures of 1, 2 and
 // 4 bits per pixel are expanded), into pixels: width x height bytes, rows
 // without gaps. Only a paletted picture of at most 8 bits per pixel is
-// accepted. Result 0, or -1 with facts->refusal saying why.
+// accepted. Result 0, or -1 with facts->refusal.text saying why.
 int32_t png_read(const uint8_t *file, size_t length, PNG_FACTS *facts, uint8_t *pixels);

@@ -3,19 +3,6 @@
 
 #include <csetjmp>
 #include <cstddef>
-#include <png.h>
-
-namespace {
-
-void PngError(png_structp png, png_const_charp message) {
-    auto *m = static_cast<PNG_MESSAGE *>(png_get_error_ptr(png));
-    std::snprintf(m->text, sizeof m->text, "%s", message);
-    png_longjmp(png, 1);
-}
-
-void PngWarning(png_structp, png_const_charp) {}
-
-} // namespace
 
 bool WritePng(FILE *f, int32_t width, int32_t height, const uint8_t *rgb, PNG_MESSAGE *message) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, message, PngError, PngWarning);

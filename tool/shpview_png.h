@@ -1,14 +1,10 @@
 // shpview_png.h - SHPVIEW's PNG writer: 8-bit RGB pictures through libpng.
 #pragma once
 
+#include "png_message.h"
+
 #include <cstdint>
 #include <cstdio>
-
-// libpng reports errors through a callback that must not return: it
-// writes the message into the record that the encoder was started with.
-struct PNG_MESSAGE {
-    char text[256];
-};
 
 // Writes width x height pixels of rgb, 3 bytes each, row by row, to f as an
 // 8-bit RGB PNG. Result: true, or false with message saying why.

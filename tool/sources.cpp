@@ -254,7 +254,7 @@ bool no_drawing(SOURCE *, const SOURCE_REQUEST *, int32_t *, DIAGNOSTICS *) {
 // size and the palette come from the chunks in front of its image data.
 bool png_facts(SOURCE *s, DIAGNOSTICS *diag, PNG_FACTS *facts, uint8_t *pixels) {
     return png_read(s->file, size_t(s->length), facts, pixels) == 0 ||
-           fail_damaged(s, diag, facts->refusal);
+           fail_damaged(s, diag, facts->refusal.text);
 }
 
 bool png_size(SOURCE *s, const SOURCE_REQUEST *, DIAGNOSTICS *diag, uint32_t *width,
