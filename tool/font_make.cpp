@@ -9,27 +9,28 @@
 
 std::string MakeFontBlock(const SOURCE_FONT &font, uint8_t foreground, uint8_t background,
                           const FONT_LIMITS &limits, std::vector<uint8_t> &block, int32_t &glyphs) {
+    // The blank glyph, of codes without one, is counted before it is made.
+    const bool has_blank =
+        std::any_of(font.glyph_of.begin(), font.glyph_of.end(), [](int32_t g) { return g < 0; });
+    const uint64_t blank_pixels = uint64_t(font.blank_width) * uint64_t(font.height);
+    uint64_t size = RAS_FONT_HEADER + (has_blank ? GLYPH_PIXELS + blank_pixels : 0);
+    int32_t widest = has_blank ? font.blank_width : 0;
+    for (const SOURCE_GLYPH &g : font.glyphs) {
+        size += GLYPH_PIXELS + g.bits.size();
+        widest = std::max(widest, g.width);
+    }
+    if (size > limits.block_bytes) {
+        return "the block would be " + std::to_string(size) + " bytes, more than " +
+               Mebibytes(limits.block_bytes);
+    }
     std::vector<const SOURCE_GLYPH *> records;
     for (const SOURCE_GLYPH &g : font.glyphs) {
         records.push_back(&g);
     }
     const SOURCE_GLYPH blank{font.blank_width,
-                             std::vector<uint8_t>(size_t(font.blank_width) * size_t(font.height))};
-    for (const int32_t g : font.glyph_of) {
-        if (g < 0) {
-            records.push_back(&blank);
-            break;
-        }
-    }
-    uint64_t size = RAS_FONT_HEADER;
-    int32_t widest = 0;
-    for (const SOURCE_GLYPH *g : records) {
-        size += GLYPH_PIXELS + g->bits.size();
-        widest = std::max(widest, g->width);
-    }
-    if (size > limits.block_bytes) {
-        return "the block would be " + std::to_string(size) + " bytes, more than " +
-               Mebibytes(limits.block_bytes);
+                             std::vector<uint8_t>(has_blank ? size_t(blank_pixels) : 0)};
+    if (has_blank) {
+        records.push_back(&blank);
     }
     block.assign(size_t(size), 0);
     uint8_t *b = block.data();
