@@ -28,6 +28,14 @@ bool fail_damaged(const SOURCE *source, DIAGNOSTICS *diag, const char *why) {
                 source_label(source).text, source->length, why);
 }
 
+// A picture is held with 16-bit sides.
+bool fail_too_large(const SOURCE *source, DIAGNOSTICS *diag, int64_t width, int64_t height) {
+    return fail(diag, ERR_DAMAGED_INPUT,
+                "%s is %lld x %lld pixels; a picture can be at most 65535 x 65535 pixels",
+                source_label(source).text, static_cast<long long>(width),
+                static_cast<long long>(height));
+}
+
 // What a picture decoder of the library reads before the drawing, and what
 // a file that it refuses lacks.
 struct DECODER {
@@ -188,9 +196,7 @@ bool shape_size(SOURCE *s, const SOURCE_REQUEST *request, DIAGNOSTICS *diag, uin
     // to the window's origin.
     const int64_t w = int64_t(max_x) - min_x + 1, h = int64_t(max_y) - min_y + 1;
     if (w > 0xFFFF || h > 0xFFFF) {
-        return fail(diag, ERR_DAMAGED_INPUT,
-                    "%s is %lld x %lld pixels; a picture can be at most 65535 x 65535 pixels",
-                    source_label(s).text, static_cast<long long>(w), static_cast<long long>(h));
+        return fail_too_large(s, diag, w, h);
     }
     if (min_x == INT32_MIN || min_y == INT32_MIN) {
         return fail(diag, ERR_DAMAGED_INPUT,
@@ -264,9 +270,7 @@ bool png_size(SOURCE *s, const SOURCE_REQUEST *, DIAGNOSTICS *diag, uint32_t *wi
         return false;
     }
     if (facts.width > 0xFFFF || facts.height > 0xFFFF) {
-        return fail(diag, ERR_DAMAGED_INPUT,
-                    "%s is %u x %u pixels; a picture can be at most 65535 x 65535 pixels",
-                    source_label(s).text, facts.width, facts.height);
+        return fail_too_large(s, diag, facts.width, facts.height);
     }
     *width = facts.width;
     *height = facts.height;
