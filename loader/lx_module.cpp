@@ -167,7 +167,7 @@ const char *Check(const uint8_t *f, uint32_t size, LAYOUT &layout) {
     if (!InFile(size, layout.fixup_pages, (uint64_t(layout.pages) + 1) * kLxFixupPageEntrySize)) {
         return "the fix-up page table lies outside the file";
     }
-    uint32_t previous = GetLE32(f + layout.fixup_pages);
+    uint32_t previous = GetLE32(FixupPageEntry(f, layout, 0));
     for (uint32_t i = 1; i <= layout.pages; i++) {
         const uint32_t next = GetLE32(FixupPageEntry(f, layout, i));
         if (next < previous) {
