@@ -72,7 +72,7 @@ int32_t RAS_shape_fault(const uint8_t *table, int32_t table_length, int32_t n, i
         }
     }
 
-    // An empty shape has no rows to read.
+    // An empty shape has no rows to read: ShapeRows gives 0 for its box.
     if (parts & RAS_CHECK_ROWS) {
         const uint8_t *shape = table + at;
         const int64_t width =
