@@ -37,7 +37,7 @@ uint8_t Read(const Card &c, SimRegs file, uint8_t index, bool) {
 SimWindowMap DecodeA(const Card &c) {
     const Registers &r = c.regs;
     const uint32_t bank = (r.gc.data[0x0D] & 7u) << 1 | ((r.misc & 0x20) ? 0u : 1u);
-    return LinearMap(bank * kSimWindowBytes, bank * kSimWindowBytes);
+    return BankMap(bank, bank);
 }
 
 void ResetBanksA(Registers &r) {
@@ -48,7 +48,7 @@ void ResetBanksA(Registers &r) {
 // The second kind: the bank in GR0D bits 0-3.
 SimWindowMap DecodeB(const Card &c) {
     const uint32_t bank = c.regs.gc.data[0x0D] & 0x0Fu;
-    return LinearMap(bank * kSimWindowBytes, bank * kSimWindowBytes);
+    return BankMap(bank, bank);
 }
 
 void ResetBanksB(Registers &r) {

@@ -45,7 +45,7 @@ SimWindowMap Decode1(const Card &c) {
     const uint32_t low = (sr[0xF9] & 1u) | ((r.misc & 0x20) ? 2u : 0u);
     const uint32_t write = low | (sr[0xF6] & 3u) << 2;
     const uint32_t read = low | (sr[0xF6] >> 2 & 3u) << 2;
-    return LinearMap(write * kSimWindowBytes, read * kSimWindowBytes);
+    return BankMap(write, read);
 }
 
 void ResetBanks1(Registers &r) {
@@ -61,7 +61,7 @@ bool Write2(Card &c, SimRegs file, uint8_t index, uint8_t value) {
 
 SimWindowMap Decode2(const Card &c) {
     const uint32_t bank = c.regs.seq.data[0xE8] >> 4;
-    return LinearMap(bank * kSimWindowBytes, bank * kSimWindowBytes);
+    return BankMap(bank, bank);
 }
 
 void ResetBanks2(Registers &r) {

@@ -62,8 +62,7 @@ bool LaterWrite(Card &, SimRegs, uint8_t, uint8_t) {
 }
 
 SimWindowMap Decode(const Card &c) {
-    const uint8_t v = c.regs.ext.data[0x11];
-    return LinearMap((v & 0x0F) * kSimWindowBytes, (v >> 4) * kSimWindowBytes);
+    return NibbleBanks(c.regs.ext.data[0x11]);
 }
 
 void ResetBanks(Registers &r) {

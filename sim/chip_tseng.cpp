@@ -25,8 +25,7 @@ bool WriteSegment(Card &c, uint16_t port, uint8_t value) {
 }
 
 SimWindowMap Decode(const Card &c) {
-    const uint8_t v = c.regs.port_3cd;
-    return LinearMap((v & 0x0F) * kSimWindowBytes, (v >> 4) * kSimWindowBytes);
+    return NibbleBanks(c.regs.port_3cd);
 }
 
 void ResetBanks(Registers &r) {

@@ -63,4 +63,8 @@ void ResetBankRegisters(Card &c, Window &w) {
     DecodeBank(c, w);
 }
 
+SimWindowMap NibbleBanks(uint8_t value) {
+    return BankMap(value & 0x0Fu, value >> 4);
+}
+
 } // namespace sim_internal

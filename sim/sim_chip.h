@@ -131,6 +131,10 @@ void DecodeBank(const Card &c, Window &w);
 // controls to their power-on values; then the window follows.
 void ResetBankRegisters(Card &c, Window &w);
 
+// Where a segment register places the window: the write bank in its low
+// nibble, the read bank in its high one.
+SimWindowMap NibbleBanks(uint8_t value);
+
 // sim_profiles.cpp
 // The profile of that name, or null.
 const Profile *FindProfile(std::string_view name);

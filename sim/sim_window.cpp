@@ -114,6 +114,10 @@ SimWindowMap LinearMap(uint32_t write_base, uint32_t read_base) {
     return SimWindowMap{{write_base, write_base + kHalfBytes}, {read_base, read_base + kHalfBytes}};
 }
 
+SimWindowMap BankMap(uint32_t write_bank, uint32_t read_bank) {
+    return LinearMap(write_bank * kSimWindowBytes, read_bank * kSimWindowBytes);
+}
+
 void ShowWindow(Window &w, const SimWindowMap &map) {
     SimWindowMap m;
     for (int h = 0; h < 2; h++) {

@@ -32,6 +32,8 @@ void CreateWindow(Window &w);
 
 // A mapping with each direction's 64 KB taken contiguously from base.
 SimWindowMap LinearMap(uint32_t write_base, uint32_t read_base);
+// The same with the bases given as numbers of 64 KB banks.
+SimWindowMap BankMap(uint32_t write_bank, uint32_t read_bank);
 
 // Records map as the selected bases and makes the window show its write
 // bases (its read bases while show_reads is on), moving it only when they
