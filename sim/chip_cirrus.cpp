@@ -35,13 +35,8 @@ bool Write(Card &c, SimRegs file, uint8_t index, uint8_t value) {
 // GR0B bit 5 selects 16 KB units; bit 0 (dual paging) gives the second
 // half its own offset register, GR0A.
 SimWindowMap Decode(const Card &c) {
-    const uint8_t *gr = c.regs.gc.data.data();
-    const uint32_t unit = (gr[0x0B] & 0x20) ? 16 * 1024 : 4 * 1024;
-    SimWindowMap m = LinearMap(gr[0x09] * unit, gr[0x09] * unit);
-    if (gr[0x0B] & 0x01) {
-        m.write_base[1] = m.read_base[1] = gr[0x0A] * unit;
-    }
-    return m;
+    const uint8_t gr0b = c.regs.gc.data[0x0B];
+    return OffsetRegisters(c.regs, (gr0b & 0x20) ? 16 * 1024 : 4 * 1024, (gr0b & 0x01) != 0);
 }
 
 void ResetBanks(Registers &r) {

@@ -71,13 +71,7 @@ template <Variant V> bool Write(Card &c, SimRegs file, uint8_t index, uint8_t va
 
 // GR0B bit 3 gives the second half its own offset register, GR0A.
 SimWindowMap Decode(const Card &c) {
-    constexpr uint32_t k4K = 4 * 1024;
-    const uint8_t *gr = c.regs.gc.data.data();
-    SimWindowMap m = LinearMap(gr[0x09] * k4K, gr[0x09] * k4K);
-    if (gr[0x0B] & 0x08) {
-        m.write_base[1] = m.read_base[1] = gr[0x0A] * k4K;
-    }
-    return m;
+    return OffsetRegisters(c.regs, 4 * 1024, (c.regs.gc.data[0x0B] & 0x08) != 0);
 }
 
 void ResetBanks(Registers &r) {

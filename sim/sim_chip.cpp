@@ -1,6 +1,7 @@
 // sim_chip.cpp - calls the current chip kind's hooks, standing in for the
 // parts a kind does not have: no extension registers (reads float high),
-// no ports of its own, no bank register.
+// no ports of its own, no bank register; and the bank decodes that several
+// kinds share.
 //
 // A bank register is decoded after every write to it (and after writes to
 // the Miscellaneous Output register on chips that keep a bank bit there);
@@ -65,6 +66,15 @@ void ResetBankRegisters(Card &c, Window &w) {
 
 SimWindowMap NibbleBanks(uint8_t value) {
     return BankMap(value & 0x0Fu, value >> 4);
+}
+
+SimWindowMap OffsetRegisters(const Registers &r, uint32_t unit, bool dual) {
+    const uint32_t base = r.gc.data[0x09] * unit;
+    SimWindowMap m = LinearMap(base, base);
+    if (dual) {
+        m.write_base[1] = m.read_base[1] = r.gc.data[0x0A] * unit;
+    }
+    return m;
 }
 
 } // namespace sim_internal

@@ -134,6 +134,10 @@ void ResetBankRegisters(Card &c, Window &w);
 // Where a segment register places the window: the write bank in its low
 // nibble, the read bank in its high one.
 SimWindowMap NibbleBanks(uint8_t value);
+// Where the offset registers GR09 and GR0A place the window, in units of
+// unit bytes: GR09 alone, or with dual set GR09 the first half and GR0A
+// the second.
+SimWindowMap OffsetRegisters(const Registers &r, uint32_t unit, bool dual);
 
 // sim_profiles.cpp
 // The profile of that name, or null.
