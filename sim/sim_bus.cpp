@@ -2,6 +2,8 @@
 // the interrupt-like hook.
 #include "sim_bus.h"
 
+#include "byte_order.h"
+
 #include <algorithm>
 
 namespace sim_internal {
@@ -43,8 +45,7 @@ void CreateBus(Bus &b) {
 
 void ResetBus(Bus &b) {
     std::fill(b.phys.begin(), b.phys.end(), uint8_t(0));
-    b.phys[kBiosDataCrtcPort] = 0xD4;
-    b.phys[kBiosDataCrtcPort + 1] = 0x03;
+    PutLE16(&b.phys[kBiosDataCrtcPort], 0x3D4);
     // An option ROM header: signature and size in 512-byte blocks (32 KB).
     b.phys[kVideoRom] = 0x55;
     b.phys[kVideoRom + 1] = 0xAA;
