@@ -2,34 +2,31 @@
 // a simulated adapter, the library draws two scenes, and the screen fades
 // out, fades in and dissolves from the first scene to the second.
 //
-//   demo [--adapter NAME] [--window] [--modules DIR] OUTPUT_DIR
+//   demo [--adapter NAME] [--module FILE] [--result FILE] [--window]
+//        [--modules DIR] OUTPUT_DIR
 //
 // The program resets the simulated adapter to the named profile (tseng
 // unless told otherwise), loads RDPROBE.DLL from the module folder, asks it
-// through RAS_driver_name which driver module fits, loads that module and
-// shows a scene drawn into a window in memory: a colour gradient, a hatched
-// title bar, a fan of lines, a ringed planet of ellipses, text in the
-// default 8 x 16 font and the sprites of the table that the build compiles
-// from examples/sprites.rsp, one of them through a colour translation table
-// and one scaled and rotated. Then the window's colours fade to black and
-// back (RAS_window_fade) and the scene dissolves into a second one
-// (RAS_pixel_fade, a slice per retrace).
+// through RAS_driver_name which driver module fits (--module names one and
+// skips the probe), loads that module and runs the scenes and the sequence
+// of demo_scene.h, the part that DEMO.EXE on DOS shares.
 //
 // The library is registered with a copy of the module's slot table whose
-// wait for the start of vertical retrace calls the module's own wait and
-// then grabs the simulated screen (SimGrabScreen). Every retrace of the
-// sequence passes through it, the fades' own waits included, so the grabs
-// are the sequence as the display showed it: they become the frames of
-// demo.gif and, with --window, are shown in an SDL window paced at the
-// mode's retrace rate, taken as 70 Hz for modes of up to 400 rows and 60 Hz
-// for taller ones.
+// wait for the start of vertical retrace calls the module's own wait,
+// counts the retrace and then grabs the simulated screen (SimGrabScreen).
+// Every retrace of the sequence passes through it, the fades' own waits
+// included, so the grabs are the sequence as the display showed it: they
+// become the frames of demo.gif and, with --window, are shown in an SDL
+// window paced at the mode's retrace rate (DemoRate).
 //
 // OUTPUT_DIR receives 1-scene.png (the screen after the first scene's
 // refresh), 2-faded-out.png, 3-faded-in.png, 4-dissolved.png, the two
 // scenes' windows as the palette shows them (scene1-window.png,
-// scene2-window.png) and demo.gif. A probe answer that names no module of
-// the kit (RD00.DLL, RD16.DLL, RD17.DLL, RD18.DLL) ends the program with
-// exit code 1 and a message that no driver fits.
+// scene2-window.png) and demo.gif; --result writes the result file of
+// demo_scene.h as well. A probe answer that names no module of the kit
+// (RD00.DLL, RD16.DLL, RD17.DLL, RD18.DLL) ends the program with exit code 1
+// and a message that no driver fits.
+#include "demo_scene.h"
 #include "module_loader.h"
 #include "ras_sim.h"
 #include "raster.h"
@@ -52,7 +49,8 @@
 namespace {
 
 constexpr const char *kUsage =
-    "usage: demo [--adapter NAME] [--window] [--modules DIR] OUTPUT_DIR\n"
+    "usage: demo [--adapter NAME] [--module FILE] [--result FILE] [--window]\n"
+    "            [--modules DIR] OUTPUT_DIR\n"
     "\n"
     "Probes the simulated adapter NAME (default tseng) with RDPROBE.DLL, loads\n"
     "the driver module it names, shows a scene drawn with the raster library,\n"
@@ -62,6 +60,10 @@ constexpr const char *kUsage =
     "sequence as demo.gif into OUTPUT_DIR.\n"
     "\n"
     "  --adapter NAME  the simulated adapter: tseng, cirrus, vesa, paradise, ...\n"
+    "  --module FILE   load this driver module of the module folder (RD14.DLL, ...)\n"
+    "                  instead of asking the probe\n"
+    "  --result FILE   also write the screen and the DAC at each screenshot point\n"
+    "                  into FILE, as DEMO.EXE on DOS writes them\n"
     "  --window        show the screen live in a window at the mode's retrace rate\n"
     "  --modules DIR   where RDPROBE.DLL and the driver modules are (default: the\n"
     "                  build's module folder)\n"
@@ -69,24 +71,6 @@ constexpr const char *kUsage =
 
 // Probe answers that name driver modules this kit does not have.
 constexpr const char *kMissingModules[] = {"RD00.DLL", "RD16.DLL", "RD17.DLL", "RD18.DLL"};
-
-// Palette layout shared by both scenes, so that the dissolve, which copies
-// colour indices, needs no palette change. 0 to 9 are the sprite sheet's
-// colours from the table's colour record.
-constexpr int32_t kSky = 16;         // 64 shades, scene 1's background
-constexpr int32_t kDusk = 80;        // 64 shades, scene 2's background
-constexpr int32_t kRainbow = 144;    // 16 hues for lines
-constexpr int32_t kWhite = 160;      // text
-constexpr int32_t kYellow = 161;     // text shadow and highlights
-constexpr int32_t kHatch = 162;      // hatched title bar
-constexpr int32_t kPlanet = 163;     // planet fill
-constexpr int32_t kRing = 164;       // planet ring
-constexpr int32_t kHullGold = 165;   // the translated ship's hull
-constexpr int32_t kCockpitRed = 166; // and cockpit
-
-// Sprite table entries (examples/sprites.rsp).
-constexpr int32_t kBall = 0, kDiamond = 1, kCross = 2, kBox = 3, kShip = 4;
-constexpr uint8_t kHull = 8, kCockpit = 9; // the ship's stored colours
 
 int Fail(const std::string &what, const std::string &detail) {
     std::fprintf(stderr, "demo: %s: %s\n", what.c_str(), detail.c_str());
@@ -263,174 +247,11 @@ void CaptureRetrace() {
     }
 }
 
-void Hold(int32_t retraces) {
-    for (int32_t i = 0; i < retraces; i++) {
-        RAS_wait_vblank_leading();
-    }
-}
-
-// The palette of both scenes (6-bit values).
-void ScenePalette(const uint8_t *table, uint8_t *palette) {
-    std::memset(palette, 0, 768);
-    RAS_shape_palette(table, kBall, palette);
-    auto set = [&](int32_t i, int32_t r, int32_t g, int32_t b) {
-        palette[3 * i] = uint8_t(r);
-        palette[3 * i + 1] = uint8_t(g);
-        palette[3 * i + 2] = uint8_t(b);
-    };
-    for (int32_t i = 0; i < 64; i++) {
-        set(kSky + i, i / 3, i / 6, 12 + i * 3 / 4);       // deep blue to violet
-        set(kDusk + i, 20 + i * 2 / 3, i / 3, 16 - i / 4); // purple to orange
-    }
-    for (int32_t i = 0; i < 16; i++) {
-        // Hues round the colour wheel: six ramps between the primaries.
-        const int32_t h = i * 6 * 64 / 16, part = h / 64, f = h % 64;
-        const int32_t up = f, down = 63 - f;
-        const int32_t rgb[6][3] = {{63, up, 0},   {down, 63, 0}, {0, 63, up},
-                                   {0, down, 63}, {up, 0, 63},   {63, 0, down}};
-        set(kRainbow + i, rgb[part][0], rgb[part][1], rgb[part][2]);
-    }
-    set(kWhite, 63, 63, 63);
-    set(kYellow, 63, 56, 10);
-    set(kHatch, 16, 16, 36);
-    set(kPlanet, 12, 30, 48);
-    set(kRing, 48, 52, 63);
-    set(kHullGold, 60, 44, 8);
-    set(kCockpitRed, 63, 10, 10);
-}
-
-struct Drawing {
-    RAS_PANE pane;
-    int32_t w, h;
-    const uint8_t *table;
-    const RAS_FONT *font;
-};
-
-// Text in one colour with a shadow one pixel down and right.
-void Caption(const Drawing &d, int32_t x, int32_t y, const char *text, int32_t color) {
-    uint8_t colors[256];
-    std::memset(colors, 255, sizeof colors); // 255: not written
-    colors[1] = uint8_t(kHatch);
-    RAS_string_draw(&d.pane, x + 1, y + 1, d.font, text, colors);
-    colors[1] = uint8_t(color);
-    RAS_string_draw(&d.pane, x, y, d.font, text, colors);
-}
-
-int32_t TextWidth(const RAS_FONT *font, const char *text) {
-    int32_t width = 0;
-    for (const char *p = text; *p != '\0'; p++) {
-        width += RAS_character_width(font, uint8_t(*p));
-    }
-    return width;
-}
-
-// A point at radius r from (cx, cy) at the angle (tenths of a degree).
-RAS_POINT OnCircle(int32_t cx, int32_t cy, int32_t rx, int32_t ry, int32_t angle) {
-    RAS_FIXED c, s;
-    RAS_Cos_Sin(angle, &c, &s);
-    RAS_FIXED x, y;
-    RAS_fixed_mul(c, rx * RAS_FIXED_ONE, &x);
-    RAS_fixed_mul(s, ry * RAS_FIXED_ONE, &y);
-    return RAS_POINT{cx + x / RAS_FIXED_ONE, cy + y / RAS_FIXED_ONE};
-}
-
-void Gradient(const Drawing &d, int32_t first) {
-    for (int32_t y = 0; y < d.h; y++) {
-        RAS_line_draw(&d.pane, 0, y, d.w - 1, y, RAS_LINE_SOLID, first + y * 64 / d.h);
-    }
-}
-
-// The first scene.
-void DrawScene1(const Drawing &d, const std::string &title, std::vector<uint8_t> &image) {
-    const int32_t w = d.w, h = d.h;
-    Gradient(d, kSky);
-
-    // A fan of lines from the lower left, one hue each.
-    for (int32_t i = 0; i < 16; i++) {
-        const RAS_POINT p = OnCircle(0, h - 1, w, h, -900 + i * 900 / 15);
-        RAS_line_draw(&d.pane, 0, h - 1, p.x, p.y, RAS_LINE_SOLID, kRainbow + i);
-    }
-
-    // A ringed planet: the back half of the ring, the planet, the front half.
-    const int32_t px = w * 3 / 4, py = h * 2 / 5, pr = h / 7;
-    RAS_ellipse_draw(&d.pane, px, py, pr * 2, pr / 3, kRing);
-    RAS_ellipse_fill(&d.pane, px, py, pr, pr, kPlanet);
-    RAS_ellipse_draw(&d.pane, px, py, pr, pr, kRing);
-    const RAS_PANE front{d.pane.window, px - 2 * pr, py, px + 2 * pr, py + pr / 3};
-    RAS_ellipse_draw(&front, 2 * pr, 0, pr * 2, pr / 3, kRing);
-    RAS_ellipse_fill(&d.pane, px - pr / 3, py - pr / 3, pr / 5, pr / 6, kRing);
-
-    // The title bar: hatched, framed, with the title and the driver's name.
-    RAS_rectangle_hash(&d.pane, 8, 8, w - 9, 47, kHatch);
-    RAS_line_draw(&d.pane, 8, 48, w - 9, 48, RAS_LINE_SOLID, kYellow);
-    Caption(d, 16, 12, "Quadrel raster kit", kWhite);
-    Caption(d, 16, 30, title.c_str(), kYellow);
-
-    // The sprites in a row near the bottom, the sheet's own colours.
-    const int32_t row = h - 28;
-    for (int32_t i = 0; i < 8; i++) {
-        const int32_t kinds[4] = {kBall, kDiamond, kCross, kBox};
-        RAS_shape_draw(&d.pane, d.table, kinds[i % 4], w / 2 - 4 * 40 + 20 + 40 * i, row);
-    }
-
-    // The ship three times: as stored, recoloured through the translation
-    // table, and twice its size turned by 30 degrees.
-    uint8_t recolour[256];
-    for (int32_t i = 0; i < 256; i++) {
-        recolour[i] = uint8_t(i);
-    }
-    recolour[kHull] = uint8_t(kHullGold);
-    recolour[kCockpit] = uint8_t(kCockpitRed);
-    RAS_shape_lookaside(recolour);
-    const int32_t sy = h / 2 + 20;
-    RAS_shape_draw(&d.pane, d.table, kShip, w / 4, sy);
-    RAS_shape_translate_draw(&d.pane, d.table, kShip, w / 4 + 60, sy);
-    const uint32_t size = RAS_shape_resolution(d.table, kShip);
-    image.assign(size_t(size >> 16) * size_t(size & 0xFFFF), 0);
-    RAS_shape_transform(&d.pane, d.table, kShip, w / 4 + 150, sy, image.data(), 300,
-                        2 * RAS_FIXED_ONE, 2 * RAS_FIXED_ONE, 0);
-    Caption(d, w / 4 - 16, sy + 30, "drawn, translated, turned", kWhite);
-}
-
-// The second scene.
-void DrawScene2(const Drawing &d, std::vector<uint8_t> &image) {
-    const int32_t w = d.w, h = d.h;
-    Gradient(d, kDusk);
-
-    // A grid of lines and rings round the centre.
-    for (int32_t x = 0; x < w; x += 40) {
-        RAS_line_draw(&d.pane, x, h / 2, w / 2 + (x - w / 2) * 3, h - 1, RAS_LINE_SOLID,
-                      kRainbow + (x / 40) % 16);
-    }
-    for (int32_t y = h / 2; y < h; y += (y - h / 2) / 3 + 6) {
-        RAS_line_draw(&d.pane, 0, y, w - 1, y, RAS_LINE_SOLID, kRainbow + 10);
-    }
-    const int32_t cx = w / 2, cy = h / 3;
-    for (int32_t i = 0; i < 5; i++) {
-        RAS_ellipse_draw(&d.pane, cx, cy, 30 + 18 * i, 20 + 12 * i, kRainbow + 3 * i);
-    }
-    RAS_ellipse_fill(&d.pane, cx, cy, 24, 16, kYellow);
-
-    // Balls and diamonds on an ellipse, ships turned to follow it.
-    const uint32_t size = RAS_shape_resolution(d.table, kShip);
-    image.assign(size_t(size >> 16) * size_t(size & 0xFFFF), 0);
-    for (int32_t i = 0; i < 12; i++) {
-        const int32_t angle = i * 300;
-        const RAS_POINT p = OnCircle(cx, cy, 150 + w / 8, 100, angle);
-        if (i % 3 == 0) {
-            RAS_shape_transform(&d.pane, d.table, kShip, p.x, p.y, image.data(), angle + 900,
-                                RAS_FIXED_ONE, RAS_FIXED_ONE, 0);
-        } else {
-            RAS_shape_draw(&d.pane, d.table, i % 3 == 1 ? kBall : kDiamond, p.x, p.y);
-        }
-    }
-    const char *text = "Dissolved into the second scene";
-    Caption(d, (w - TextWidth(d.font, text)) / 2, h - 40, text, kWhite);
-}
-
 struct Options {
     std::string adapter = "tseng";
     std::string modules = DEMO_MODULE_DIR;
+    std::string module; // empty: ask the probe
+    std::string result; // empty: no result file
     std::string out;
     bool window = false;
 };
@@ -443,10 +264,15 @@ int ReadOptions(int argc, char **argv, Options &o) {
             std::fputs(kUsage, stdout);
             return 2;
         }
+        std::string *value = a == "--adapter"   ? &o.adapter
+                             : a == "--modules" ? &o.modules
+                             : a == "--module"  ? &o.module
+                             : a == "--result"  ? &o.result
+                                                : nullptr;
         if (a == "--window") {
             o.window = true;
-        } else if ((a == "--adapter" || a == "--modules") && i + 1 < argc) {
-            (a == "--adapter" ? o.adapter : o.modules) = argv[++i];
+        } else if (value != nullptr && i + 1 < argc) {
+            *value = argv[++i];
         } else if (a.starts_with("-") || !o.out.empty()) {
             std::fprintf(stderr, "demo: unexpected argument: %s\n%s", a.c_str(), kUsage);
             return 1;
@@ -505,32 +331,60 @@ void CloseWindow(Recorder &r) {
     SDL_Quit();
 }
 
+// What the sequence's hooks work with.
+struct Session {
+    Recorder &recorder;
+    std::string out;           // the output folder, with a slash
+    FILE *result = nullptr;    // --result's file
+    bool shots_ok[kDemoShots]; // each screenshot written
+};
+
+uint32_t CountedRetraces(void *context) {
+    return uint32_t(static_cast<Session *>(context)->recorder.retraces);
+}
+
+bool WriteResult(void *context, const uint8_t *bytes, uint32_t size) {
+    return std::fwrite(bytes, 1, size, static_cast<Session *>(context)->result) == size;
+}
+
+// The screenshot: "1-scene.png" and so on.
+std::string ShotFile(int32_t shot) {
+    return std::to_string(shot + 1) + "-" + kDemoShotNames[shot] + ".png";
+}
+
+bool SaveShot(void *context, int32_t shot, const char *) {
+    Session &s = *static_cast<Session *>(context);
+    s.shots_ok[shot] = SimSaveScreen((s.out + ShotFile(shot)).c_str());
+    return true;
+}
+
 // Everything after the driver is initialised; the caller shuts it down.
 int RunSequence(const Options &o, Recorder &r, const std::string &driver,
                 const std::vector<uint8_t> &table, const std::vector<uint8_t> &font) {
     const RAS_DRIVER_INFO *info = RAS_describe_driver();
-    const int32_t w = info->width, h = info->height;
+    const size_t pixels = size_t(info->width) * size_t(info->height);
+    std::vector<uint8_t> scene1(pixels), scene2(pixels), screen(pixels);
+    std::vector<uint8_t> image(DemoImageBytes(table.data()));
+    const DEMO_BUFFERS buffers{scene1.data(),    scene2.data(), screen.data(),
+                               uint32_t(pixels), image.data(),  uint32_t(image.size())};
+    DEMO_RUN run;
+    if (DemoPrepare(run, driver.c_str(), table.data(), font.data(), buffers) != DEMO_OK) {
+        return Fail("cannot show the mode of " + driver,
+                    std::to_string(run.width) + " x " + std::to_string(run.height));
+    }
+    const int32_t w = run.width, h = run.height;
     r.width = w;
     r.height = h;
-    r.rate = h <= 400 ? 70 : 60;
-    r.indices.assign(size_t(w) * size_t(h), 0);
-    const std::string title = driver + " on the " + o.adapter + " adapter, " + std::to_string(w) +
-                              " x " + std::to_string(h) + " at " + std::to_string(r.rate) + " Hz";
-    if (o.window && !OpenWindow(r, "demo: " + title)) {
+    r.rate = run.rate;
+    r.indices.assign(pixels, 0);
+    const std::string summary = driver + " on the " + o.adapter + " adapter, " + std::to_string(w) +
+                                " x " + std::to_string(h) + " at " + std::to_string(r.rate) + " Hz";
+    if (o.window && !OpenWindow(r, "demo: " + summary)) {
         return Fail("cannot open the window", SDL_GetError());
     }
-
-    uint8_t palette[768];
-    ScenePalette(table.data(), palette);
-    std::vector<uint8_t> pixels1(size_t(w) * size_t(h)), pixels2(pixels1.size()), image;
-    RAS_WINDOW scene1{pixels1.data(), w - 1, h - 1, nullptr, nullptr};
-    RAS_WINDOW scene2{pixels2.data(), w - 1, h - 1, nullptr, nullptr};
-    const RAS_PANE whole1{&scene1, 0, 0, w - 1, h - 1}, whole2{&scene2, 0, 0, w - 1, h - 1};
-    DrawScene1(Drawing{whole1, w, h, table.data(), font.data()}, title, image);
-    DrawScene2(Drawing{whole2, w, h, table.data(), font.data()}, image);
     const std::string out = o.out + "/";
-    if (!WriteWindowPng(out + "scene1-window.png", scene1, palette) ||
-        !WriteWindowPng(out + "scene2-window.png", scene2, palette)) {
+    if (!WriteWindowPng(out + "scene1-window.png", run.scene1, run.palette) ||
+        !WriteWindowPng(out + "scene2-window.png", run.scene2, run.palette)) {
         return Fail("cannot write", out + "scene1-window.png, scene2-window.png");
     }
 
@@ -557,62 +411,48 @@ int RunSequence(const Options &o, Recorder &r, const std::string &driver,
         r.gif_failed = true;
     }
 
-    // The sequence: the first scene for a second, faded out and in over a
-    // second each with half a second's pause, dissolved into the second
-    // scene over a second and a half, which then stays for a second.
-    for (int32_t i = 0; i < 256; i++) {
-        RAS_DAC_write(i, palette + 3 * i);
+    Session session{r, out, nullptr, {}};
+    if (!o.result.empty() && (session.result = std::fopen(o.result.c_str(), "wb")) == nullptr) {
+        return Fail("cannot write " + o.result, std::strerror(errno));
     }
-    RAS_window_refresh(&scene1, 0, 0, w - 1, h - 1);
-    struct Shot {
-        const char *name;
-        bool ok;
-    };
-    std::vector<Shot> shots;
-    auto shot = [&](const char *name) {
-        shots.push_back(Shot{name, SimSaveScreen((out + name).c_str())});
-    };
-    shot("1-scene.png");
-    Hold(r.rate);
-    const uint8_t black[768] = {};
-    RAS_window_fade(&scene1, black, r.rate);
-    shot("2-faded-out.png");
-    Hold(r.rate / 2);
-    RAS_window_fade(&scene1, palette, r.rate);
-    shot("3-faded-in.png");
-    Hold(r.rate / 2);
-    const int32_t steps = r.rate * 3 / 2;
-    const int32_t count = int32_t((int64_t(w) * h + steps - 1) / steps);
-    int32_t state = 0;
-    do {
-        state = RAS_pixel_fade(&whole2, &whole1, count, uint32_t(state));
-        if (state < 0) {
-            return Fail("the dissolve stopped", "result " + std::to_string(state));
-        }
-        RAS_window_refresh(&scene1, 0, 0, w - 1, h - 1);
-        RAS_wait_vblank_leading();
-    } while (state != RAS_FADE_DONE);
-    shot("4-dissolved.png");
-    Hold(r.rate);
+    const DEMO_HOOKS hooks{&session, CountedRetraces, session.result ? WriteResult : nullptr,
+                           SaveShot};
+    const int32_t status = DemoRunSequence(run, hooks);
+    const bool result_closed = session.result == nullptr || std::fclose(session.result) == 0;
+    if (status == DEMO_DISSOLVE_FAILED) {
+        return Fail("the dissolve stopped", "result " + std::to_string(run.detail));
+    }
+    if (status != DEMO_OK || !result_closed) {
+        return Fail("cannot write", o.result);
+    }
 
     FinishGif(r);
     const bool gif_closed = EGifCloseFile(r.gif, &gif_error) == GIF_OK;
     r.gif = nullptr;
-    for (const Shot &s : shots) {
-        if (!s.ok) {
-            return Fail("cannot write", out + s.name);
+    for (int32_t shot = 0; shot < int32_t(kDemoShots); shot++) {
+        if (!session.shots_ok[shot]) {
+            return Fail("cannot write", out + ShotFile(shot));
         }
     }
     if (r.gif_failed || !gif_closed) {
         return Fail("cannot write", gif_path);
     }
-    std::printf("%s: %d retraces at %d Hz, 4 screenshots and %d GIF frames in %s", title.c_str(),
+    std::printf("%s: %d retraces at %d Hz, 4 screenshots and %d GIF frames in %s", summary.c_str(),
                 int(r.retraces), int(r.rate), int(r.gif_frames), o.out.c_str());
     if (o.window) {
         std::printf(", %d frames shown in the window", int(r.presented));
     }
     std::printf("\n");
     return 0;
+}
+
+// Reads a file that the demo needs whole; false after reporting why not.
+bool ReadInput(const char *path, std::vector<uint8_t> &data) {
+    if (!ReadFileForLibrary(path, data)) {
+        Fail(path, "cannot read");
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -630,24 +470,24 @@ int main(int argc, char **argv) {
     }
 
     std::vector<uint8_t> table, font;
-    if (!ReadFileForLibrary(DEMO_SPRITES_PATH, table) || table.size() < 8) {
-        return Fail("cannot read the sprite table", DEMO_SPRITES_PATH);
+    TEXT_LINE why;
+    if (!ReadInput(DEMO_SPRITES_PATH, table)) {
+        return 1;
     }
-    for (int32_t n = 0; n <= kShip; n++) {
-        if (RAS_shape_check(table.data(), int32_t(table.size()), n) != 0) {
-            return Fail("damaged sprite table",
-                        std::string(DEMO_SPRITES_PATH) + ", entry " + std::to_string(n));
-        }
+    if (!DemoCheckSprites(table.data(), uint32_t(table.size()), why)) {
+        return Fail(DEMO_SPRITES_PATH, why.text);
     }
-    if (!ReadFileForLibrary(RAS_FONT_8X16_PATH, font) ||
-        RAS_font_check(font.data(), int32_t(font.size())) != 0) {
-        return Fail("cannot read the default font", RAS_FONT_8X16_PATH);
+    if (!ReadInput(RAS_FONT_8X16_PATH, font)) {
+        return 1;
+    }
+    if (!DemoCheckFont(font.data(), uint32_t(font.size()), why)) {
+        return Fail(RAS_FONT_8X16_PATH, why.text);
     }
 
     if (!SimReset(o.adapter.c_str())) {
         return Fail("no such simulated adapter", o.adapter);
     }
-    const std::string driver = ProbeDriver(o);
+    const std::string driver = o.module.empty() ? ProbeDriver(o) : o.module;
     if (driver.empty()) {
         return 1;
     }
@@ -655,7 +495,7 @@ int main(int argc, char **argv) {
     LOADED_MODULE module;
     char error[512];
     if (module_load(path.c_str(), &module, error, sizeof error) == nullptr) {
-        return Fail("cannot load the driver module the probe names", error);
+        return Fail(path, std::string(kDemoModuleRefusal) + ": " + error);
     }
 
     // The module's table with the retrace slot replaced by the hook.

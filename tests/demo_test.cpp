@@ -1,7 +1,9 @@
 // The demo program, run as a user runs it: the probe's choice of module on
 // three adapters, its screenshots against the windows it refreshed, its
-// animated GIF (read back with ImageMagick), the adapters no driver fits,
-// and the live window on SDL's offscreen video driver.
+// animated GIF (read back with ImageMagick), the result file against the
+// screenshots, the adapters no driver fits, and the live window on SDL's
+// offscreen video driver.
+#include "byte_order.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +79,61 @@ INSTANTIATE_TEST_SUITE_P(Demo, DemoProfile,
                                          ProfileCase{"cirrus", "RD08.DLL", 640, 480},
                                          ProfileCase{"vesa", "RD04.DLL", 640, 400}),
                          [](const auto &info) { return std::string(info.param.adapter); });
+
+// A module named on the command line instead of the probe's choice, and
+// its result file: each record's screen shown through its DAC is that
+// screenshot, taken at its point of the frame schedule.
+TEST(Demo, ResultFileHoldsTheScreenshotsAndTheirRetraces) {
+    TempDir dir;
+    const std::string result = dir / "DEMO.BIN";
+    const RunOutput r = RunCapturingStderr(
+        {kDemo, "--adapter", "vesa", "--module", "RD03.DLL", "--result", result, dir / "out"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(r.out.starts_with("RD03.DLL on the vesa adapter, 640 x 480 at 60 Hz")) << r.out;
+
+    const Bytes file = ReadFile(result);
+    ASSERT_GE(file.size(), 32u);
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 20),
+              std::string("QDM1RD03", 8) + std::string(12, '\0'));
+    const uint32_t w = GetLE32(&file[20]), h = GetLE32(&file[24]);
+    ASSERT_EQ(w, 640u);
+    ASSERT_EQ(h, 480u);
+    ASSERT_EQ(GetLE32(&file[28]), 4u);
+    const size_t record = 20 + size_t(w) * h + 768;
+    ASSERT_EQ(file.size(), 32 + 4 * record);
+    // At 60 Hz: a second on the scene, a second's fade out, half a second
+    // black, a second's fade in, half a second, a second and a half's
+    // dissolve.
+    const struct {
+        const char *name, *png;
+        uint32_t retraces;
+    } shots[] = {{"scene", "1-scene.png", 0},
+                 {"faded-out", "2-faded-out.png", 120},
+                 {"faded-in", "3-faded-in.png", 210},
+                 {"dissolved", "4-dissolved.png", 330}};
+    for (size_t i = 0; i < 4; i++) {
+        const uint8_t *p = &file[32 + i * record];
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(p)), shots[i].name);
+        EXPECT_EQ(GetLE32(p + 16), shots[i].retraces) << shots[i].name;
+        const uint8_t *screen = p + 20, *dac = screen + size_t(w) * h;
+        RgbPicture shown{w, h, Bytes(size_t(w) * h * 3)};
+        for (size_t n = 0; n < size_t(w) * h; n++) {
+            for (size_t c = 0; c < 3; c++) {
+                const uint8_t v = dac[3 * screen[n] + c];
+                shown.rgb[3 * n + c] = uint8_t(v << 2 | v >> 4);
+            }
+        }
+        EXPECT_TRUE(shown == ReadPng(dir / ("out/" + std::string(shots[i].png)))) << shots[i].name;
+    }
+
+    // A module file that is not there.
+    const RunOutput missing =
+        RunCapturingStderr({kDemo, "--module", "RD99.DLL", "--result", result, dir / "out"});
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_TRUE(missing.err.starts_with(std::string("demo: ") + MODULE_DIR +
+                                        "/RD99.DLL: cannot load the driver module: "))
+        << missing.err;
+}
 
 TEST(Demo, StopsWithAMessageWhenNoDriverFits) {
     struct Case {

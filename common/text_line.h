@@ -1,6 +1,6 @@
-// text_line.h - one line of console text, built without a formatting
-// library: the DOS programs' messages and reports. Text that does not fit
-// is cut; room for the line end is always kept.
+// text_line.h - one line of text, built without a formatting library: the
+// DOS programs' messages and reports, and the demo's titles and refusals.
+// Text that does not fit is cut; room for the line end is always kept.
 #pragma once
 
 #include <stdint.h>
