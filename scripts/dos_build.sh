@@ -3,7 +3,7 @@
 # (build-dos/host), then the cross build (build-dos/cross, configured with
 # dos/i386-dos.cmake) of the raster library, the driver and probe modules
 # and the programs. The finished DOS files land in build-dos/out:
-# RD01.DLL ... RD15.DLL, RDPROBE.DLL, HWTEST.EXE and RASTEST.EXE. Run
+# RD01.DLL ... RD15.DLL, RDPROBE.DLL, HWTEST.EXE, RASTEST.EXE and RTTEST.EXE. Run
 # again, it rebuilds what changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."

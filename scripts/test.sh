@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the kit and runs the whole test suite twice: once plainly and once
 # under AddressSanitizer and UndefinedBehaviorSanitizer; then builds the kit
-# for DOS and runs it in DOSBox: the host's own check (HWTEST) on each
-# emulated adapter, and the driver modules' screens compared byte for byte
-# with the same test on the simulated adapter.
+# for DOS and runs it in DOSBox: the driver modules' screens compared byte
+# for byte with the same test on the simulated adapter, the host's own check
+# (HWTEST) on each emulated adapter and the runtime's (RTTEST).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -26,3 +26,4 @@ done
 echo "== DOS build in DOSBox"
 scripts/dos_test.sh
 scripts/dos_hwtest.sh
+scripts/dos_rttest.sh

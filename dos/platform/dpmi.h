@@ -1,6 +1,7 @@
-// dpmi.h - the three services of the DOS host's interrupt 31h that the
-// protected-mode code uses: run a real-mode interrupt, and allocate or free
-// a block of conventional memory (below 1 MB, reachable from real mode).
+// dpmi.h - the services of the DOS host's interrupt 31h that the
+// protected-mode code uses: run a real-mode interrupt, allocate or free a
+// block of conventional memory (below 1 MB, reachable from real mode), and
+// learn of and take blocks of extended memory (the C runtime's heap).
 //
 // The host is a flat ring-0 host: every selector has base 0 and a 4 GB
 // limit, so a conventional block of segment S is at the flat address S * 16
@@ -91,6 +92,37 @@ static inline bool dpmi_dos_free(uint16_t segment) {
     bool failed;
     __asm__ volatile("int $0x31" : "+a"(eax), "=@ccc"(failed) : "d"((uint32_t)segment) : "memory");
     return !failed;
+}
+
+// The largest block of extended memory that dpmi_extended_alloc can give
+// now, in bytes (function 0500h; 0 when the call failed).
+static inline uint32_t dpmi_extended_largest(void) {
+    uint32_t info[12];
+    uint32_t eax = 0x0500;
+    bool failed;
+    __asm__ volatile("int $0x31" : "+a"(eax), "=@ccc"(failed) : "D"(info) : "memory");
+    return failed ? 0 : info[0];
+}
+
+// Takes bytes of extended memory (function 0501h); stores its flat address
+// and handle and returns true, or returns false when not that much is left.
+static inline bool dpmi_extended_alloc(uint32_t bytes, uint32_t *address, uint32_t *handle) {
+    uint32_t eax = 0x0501;
+    uint32_t ebx = bytes >> 16;
+    uint32_t ecx = bytes & 0xFFFF;
+    uint32_t esi = 0;
+    uint32_t edi = 0;
+    bool failed;
+    __asm__ volatile("int $0x31"
+                     : "+a"(eax), "+b"(ebx), "+c"(ecx), "+S"(esi), "+D"(edi), "=@ccc"(failed)
+                     :
+                     : "memory");
+    if (failed) {
+        return false;
+    }
+    *address = ((ebx & 0xFFFF) << 16) | (ecx & 0xFFFF);
+    *handle = ((esi & 0xFFFF) << 16) | (edi & 0xFFFF);
+    return true;
 }
 
 // The flat address of a conventional segment.

@@ -1,8 +1,9 @@
 // start.S - start file of a protected-mode program run by the kit's DOS
 // stub: the 16-byte program header that the stub reads, and the entry the
-// stub calls. The entry runs the program's constructors (if any) and then
-// int32_t dos_main(const char *command_tail), whose result's low byte
-// becomes the errorlevel.
+// stub calls. The entry hands the command tail to the runtime's
+// dos_runtime_entry (libc/entry.cpp), which starts the heap and the clock,
+// runs the constructors and then int32_t dos_main(const char
+// *command_tail); its result's low byte becomes the errorlevel.
 
         .section .qpm_header, "a"
         .ascii "QPM1"
@@ -16,18 +17,10 @@
 qpm_entry:
         pushl %ebp
         movl %esp, %ebp
-        pushl %ebx
         andl $-16, %esp
-        movl $__init_array_start, %ebx
-1:      cmpl $__init_array_end, %ebx
-        jae 2f
-        call *(%ebx)
-        addl $4, %ebx
-        jmp 1b
-2:      subl $12, %esp
+        subl $12, %esp
         pushl 8(%ebp)
-        call dos_main
-        movl -4(%ebp), %ebx
+        call dos_runtime_entry
         leave
         ret
         .size qpm_entry, . - qpm_entry

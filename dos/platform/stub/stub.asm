@@ -14,7 +14,9 @@
 ;      program's top (end of bss rounded up to 16, plus a 64 KB stack):
 ;      with an XMS driver present the largest free extended block is
 ;      allocated and locked and must cover that range; without one,
-;      interrupt 15h AH = 88h must report enough extended memory;
+;      interrupt 15h AH = 88h must report enough extended memory. The end
+;      of the memory the program may use is recorded: the end of the XMS
+;      block (base + KB * 1024), or 0x100000 + AX KB;
 ;   3. enables A20 (port 92h, then the keyboard controller) and checks it
 ;      with a wrap test at 0000:0500 / FFFF:0510;
 ;   4. builds the GDT and the IDT, moves the master PIC to vectors 20h-27h
@@ -37,7 +39,11 @@
 ;       and data lie in the first 64 KB of S.
 ;   pool: 48 KB of conventional memory right after the load image (the MZ
 ;       header asks DOS for it), handed out by INT 31h 0100h.
-;   0x110000 (above the HMA): the program, its bss, then its 64 KB stack.
+;   0x110000 (above the HMA): the program, its bss, then its 64 KB stack
+;       up to program_top;
+;   program_top .. memory_end: extended memory handed out by INT 31h 0501h,
+;       from the low end upwards; memory_end is the end of the XMS block or
+;       of the extended memory that interrupt 15h 88h reports.
 ;
 ; Selectors (GDT):
 ;   08h  32-bit code, base 0, limit 4 GB, ring 0      (the program)
@@ -78,6 +84,16 @@
 ;   The pool holds up to 8 live blocks, taken from its low end upwards.
 ;   Blocks may be freed in any order; the room of a freed block is reused
 ;   once every block above it is freed too.
+;   AX = 0500h  ES:EDI = a 30h-byte buffer: its first dword receives the
+;               largest free block of extended memory in bytes, the other
+;               eleven dwords 0FFFFFFFFh (no paging, nothing else to tell).
+;   AX = 0501h  BX:CX = bytes of extended memory: BX:CX = the block's linear
+;               address, SI:DI = its handle (the same address). Blocks are
+;               taken upwards from program_top, each rounded up to 16 bytes
+;               and 16-byte aligned, never past memory_end. AX = 8013h when
+;               not enough is left, 8021h for a size of 0.
+;   There is no 0502h: extended blocks are never given back before the
+;   program ends (the C runtime takes all of it once, at its start).
 ;
 ; Switching: one routine (to_real) goes from protected to real mode; the
 ; real-mode interrupt service, the IRQ reflection and the exit all use it,
@@ -293,6 +309,7 @@ check_header:
         and eax, 0FFFFFFF0h
         add eax, STACK_BYTES
         mov [program_top], eax
+        mov [extended_next], eax
         ret
 .bad:
         mov dx, msg_header
@@ -313,6 +330,7 @@ check_memory:
         add eax, 100000h
         cmp eax, [program_top]
         jb .short
+        mov [memory_end], eax
         ret
 .xms:
         mov ax, 4310h
@@ -346,6 +364,7 @@ check_memory:
         add eax, edx
         cmp eax, [program_top]
         jb .xms_refuse
+        mov [memory_end], eax
         ret
 .xms_refuse:
         call xms_release
@@ -772,8 +791,11 @@ irq_common:
 
 ; INT 31h. Frame after the pushes: [esp] GS FS ES DS, then PUSHAD
 ; (EDI ESI EBP ESP EBX EDX ECX EAX), then EIP CS EFLAGS.
+F_EDI    equ 16 + 0
+F_ESI    equ 16 + 4
 F_EBX    equ 16 + 16
 F_EDX    equ 16 + 20
+F_ECX    equ 16 + 24
 F_EAX    equ 16 + 28
 F_EFLAGS equ 16 + 32 + 8
 
@@ -791,6 +813,10 @@ int31:
         je .alloc
         cmp ax, 0101h
         je .free
+        cmp ax, 0500h
+        je .extended_info
+        cmp ax, 0501h
+        je .extended_alloc
         mov word [esp + F_EAX], 8001h   ; unsupported function
         jmp .fail
 
@@ -892,6 +918,44 @@ int31:
         pop ds
         popad
         iretd
+
+; Extended memory: placed after the common exit, which keeps the pool's
+; short jumps (jecxz) to it in range.
+.extended_info:
+        mov eax, [memory_end]
+        sub eax, [extended_next]
+        mov [es:edi], eax
+        mov eax, 0FFFFFFFFh
+        mov ecx, 11
+.info_fill:
+        mov [es:edi + ecx * 4], eax
+        loop .info_fill
+        jmp .ok
+
+.extended_alloc:
+        mov eax, ebx
+        shl eax, 16
+        mov ax, cx                      ; EAX = bytes asked for
+        test eax, eax
+        jz .bad_value
+        add eax, 15
+        jc .no_extended
+        and eax, 0FFFFFFF0h
+        mov edx, [memory_end]
+        sub edx, [extended_next]        ; bytes left
+        cmp eax, edx
+        ja .no_extended
+        mov edx, [extended_next]
+        add [extended_next], eax
+        mov [esp + F_ECX], dx
+        mov [esp + F_EDI], dx
+        shr edx, 16
+        mov [esp + F_EBX], dx
+        mov [esp + F_ESI], dx
+        jmp .ok
+.no_extended:
+        mov word [esp + F_EAX], 8013h
+        jmp .fail
 
 ; Exceptions: the entry pushed an error code (or 0) and the vector.
 exc_common:
@@ -1005,6 +1069,8 @@ rm_idtr:
         align 4
 stub_base:      dd 0
 program_top:    dd 0
+extended_next:  dd 0                    ; the lowest free byte of extended memory
+memory_end:     dd 0                    ; the end of the memory the program may use
 rm_vector:      dd 0
 pm_stack:       dd 0
                 dw 0
