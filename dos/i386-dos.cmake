@@ -4,11 +4,12 @@
 # and CMOV instruction out (DOSBox emulates none of them).
 #
 # The C++ library is used for its headers alone (templates such as
-# std::min, std::sort, <bit>), from GCC 12's 32-bit configuration. The C
-# headers under dos/platform/libc/include come after them on the search
-# path, because the C++ headers reach the C ones with #include_next. They
-# declare the C library; dos/platform/libc/runtime.cpp defines only the
-# part the kit calls.
+# std::min, std::sort, <bit>), from GCC 12's 32-bit configuration
+# (libstdc++-12-dev and lib32stdc++-12-dev). The kit's C headers
+# (dos/platform/libc/include) come after them on the search path, because
+# the C++ headers reach the C ones with #include_next. They declare the C
+# library; dos/platform/libc/runtime.cpp defines only the part the kit
+# calls.
 #
 # The kit's sources are compiled as hosted C++ so that the compiler treats
 # memcpy and memset as its own and expands small fixed-size copies in place
@@ -33,14 +34,28 @@ set(CMAKE_OBJCOPY llvm-objcopy-14 CACHE FILEPATH "object copier")
 # start file or C library to link one against.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
-set(ras_dos_common_flags
-    "-march=i486 -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-stack-protector \
--fno-pic -fdata-sections -ffunction-sections -nostdlibinc")
-set(ras_dos_libc ${CMAKE_CURRENT_LIST_DIR}/platform/libc/include)
-set(CMAKE_C_FLAGS_INIT "${ras_dos_common_flags} -isystem ${ras_dos_libc}")
-set(CMAKE_CXX_FLAGS_INIT
-    "${ras_dos_common_flags} -isystem /usr/include/c++/12 \
--isystem /usr/include/x86_64-linux-gnu/c++/12/32 -isystem ${ras_dos_libc}")
+# The code generation every DOS compile needs. Flags given as
+# CMAKE_C_FLAGS or CMAKE_CXX_FLAGS replace these (ras_dos_program refuses
+# such a build); add_compile_options adds to them.
+set(RAS_DOS_CODE_FLAGS "-march=i486 -fno-exceptions -fno-rtti -fno-threadsafe-statics \
+-fno-stack-protector -fno-pic -fdata-sections -ffunction-sections -nostdlibinc")
+set(CMAKE_C_FLAGS_INIT "${RAS_DOS_CODE_FLAGS}")
+set(CMAKE_CXX_FLAGS_INIT "${RAS_DOS_CODE_FLAGS}")
+
+# In the source tree the C headers are under platform/libc/include. The
+# kit's install puts this file into its CMake package folder with
+# i386-dos-paths.cmake beside it, which names the installed C headers
+# (ras_dos_libc) and the package folder (QuadrelRasterDos_DIR), so that
+# find_package(QuadrelRasterDos) needs no search path. The header folders
+# come last on every compile, whatever the flags.
+if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/i386-dos-paths.cmake)
+    include(${CMAKE_CURRENT_LIST_DIR}/i386-dos-paths.cmake)
+else()
+    set(ras_dos_libc ${CMAKE_CURRENT_LIST_DIR}/platform/libc/include)
+endif()
+set(CMAKE_C_STANDARD_INCLUDE_DIRECTORIES ${ras_dos_libc})
+set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES
+    /usr/include/c++/12 /usr/include/x86_64-linux-gnu/c++/12/32 ${ras_dos_libc})
 set(CMAKE_ASM_FLAGS_INIT "-march=i486")
 
 # Programs and modules are linked by ld.lld itself, with no start files and

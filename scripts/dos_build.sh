@@ -3,8 +3,9 @@
 # (build-dos/host), then the cross build (build-dos/cross, configured with
 # dos/i386-dos.cmake) of the raster library, the driver and probe modules
 # and the programs. The finished DOS files land in build-dos/out:
-# RD01.DLL ... RD15.DLL, RDPROBE.DLL, HWTEST.EXE, RASTEST.EXE and RTTEST.EXE. Run
-# again, it rebuilds what changed.
+# RD01.DLL ... RD15.DLL, RDPROBE.DLL, HWTEST.EXE, RASTEST.EXE and RTTEST.EXE,
+# and the example sprites SPRITES.SHP and the fonts FONT8X8.FNT and
+# FONT8X16.FNT, made by the host tools. Run again, it rebuilds what changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -16,11 +17,12 @@ cross=$root/cross
 out=$root/out
 
 cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAS_TESTS=OFF -DRAS_WERROR=ON >/dev/null
-host_tools=(modtool)
+host_tools=(modtool CELCUT ras_fonts)
 ninja -C "$host" "${host_tools[@]}"
 
 cmake -S dos -B "$cross" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/dos/i386-dos.cmake" \
-    -DRAS_MODTOOL="$host/dos/linux_tools/modtool" -DRAS_DOS_OUT="$out" >/dev/null
+    -DRAS_MODTOOL="$host/dos/linux_tools/modtool" -DRAS_CELCUT="$host/tool/CELCUT" \
+    -DRAS_FONT_DIR="$host/fonts" -DRAS_DOS_OUT="$out" >/dev/null
 ninja -C "$cross"
 echo "DOS files in $out:"
 ls "$out"

@@ -14,6 +14,7 @@
 //
 // Module files are read whole into a static buffer and placed by the LX
 // reader into a static, page-aligned area: the program allocates nothing.
+#include "dos_command.h"
 #include "dos_file.h"
 #include "hw.h"
 #include "lx_module.h"
@@ -57,18 +58,6 @@ void Print(TEXT_LINE &line) {
 int32_t Fail(TEXT_LINE &line) {
     Print(line);
     return 1;
-}
-
-bool SameText(const char *a, const char *b) {
-    for (;; a++, b++) {
-        const char ca = *a >= 'a' && *a <= 'z' ? char(*a - 'a' + 'A') : *a;
-        if (ca != *b) {
-            return false;
-        }
-        if (ca == 0) {
-            return true;
-        }
-    }
 }
 
 bool FileExists(const char *name) {
@@ -144,26 +133,13 @@ extern "C" int32_t dos_main(const char *command_tail) {
     char module[80] = "";
     bool wait = false, probe_only = false;
     TEXT_LINE line = {};
-    for (const char *p = command_tail; *p != 0;) {
-        while (*p == ' ' || *p == '\t') {
-            p++;
-        }
-        char word[80];
-        uint32_t n = 0;
-        for (; *p != 0 && *p != ' ' && *p != '\t'; p++) {
-            if (n + 1 < sizeof word) {
-                word[n++] = *p;
-            }
-        }
-        word[n] = 0;
-        if (n == 0) {
-            continue;
-        }
-        if (SameText(word, "/WAIT")) {
+    char word[80];
+    for (uint32_t n; (n = dos_command_word(&command_tail, word, sizeof word)) != 0;) {
+        if (dos_command_is(word, "/WAIT")) {
             wait = true;
-        } else if (SameText(word, "/PROBE")) {
+        } else if (dos_command_is(word, "/PROBE")) {
             probe_only = true;
-        } else if (word[0] == '/' || module[0] != 0) {
+        } else if (word[0] == '/' || module[0] != 0 || n >= sizeof module) {
             Add(line, "usage: RASTEST [module.DLL] [/WAIT] [/PROBE]");
             return Fail(line);
         } else {

@@ -1,0 +1,353 @@
+// bounce.cpp - BOUNCE.EXE, a DOS program built on the installed kit: sprites
+// of a shape table bouncing about the screen until a key is pressed.
+//
+//   BOUNCE [module.DLL] [/NOWAIT]
+//
+// Without a module name it asks the chipset probe RDPROBE.DLL which driver
+// module fits and loads that one. The sprites are the shapes of
+// SPRITES.SHP (the kit's example sprites), drawn in the table's colours
+// over a background of bands. Each frame restores the background under the
+// sprites' old places in a window held in memory, draws the sprites at
+// their new places, waits for the start of the vertical retrace and copies
+// only the changed rectangles to the screen. A key ends it; with /NOWAIT it
+// ends by itself after a fixed number of frames.
+//
+// Errorlevel 0 when it ran, 1 with one line naming the file when a module
+// or the table cannot be used (before the screen mode is set, so the text
+// screen stays as it was).
+#include "dos_command.h"
+#include "dos_file.h"
+#include "dpmi.h"
+#include "lx_module.h"
+#include "raster.h"
+
+#include <stdint.h>
+
+namespace {
+
+constexpr char kProbeName[] = "RDPROBE.DLL";
+constexpr char kTableName[] = "SPRITES.SHP";
+constexpr int32_t kSprites = 12;
+constexpr int32_t kNoWaitFrames = 300;
+// The largest mode of the kit's modules.
+constexpr int32_t kMaxWidth = 1024;
+constexpr int32_t kMaxHeight = 768;
+// Module files and the table are read whole into one buffer; module images
+// are placed into page-aligned areas.
+constexpr uint32_t kFileBytes = 256 * 1024;
+constexpr uint32_t kImageBytes = 256 * 1024;
+
+// Background colours, set before the table's colour record, which may
+// replace them.
+constexpr int32_t kBandColor = 240;
+constexpr int32_t kBandColors = 16;
+
+// The program's buffers: the file being read, the probe's and the driver's
+// images, the shape table, and the background and the drawing window.
+struct STORAGE {
+    uint8_t file[kFileBytes];
+    alignas(LX_MODULE_ALIGNMENT) uint8_t probe_image[kImageBytes];
+    alignas(LX_MODULE_ALIGNMENT) uint8_t driver_image[kImageBytes];
+    uint8_t table[kFileBytes];
+    uint8_t background[kMaxWidth * kMaxHeight];
+    uint8_t drawing[kMaxWidth * kMaxHeight];
+};
+
+STORAGE g_storage;
+
+// One sprite: its table entry, its hot spot's place and its speed, and the
+// rectangle it covered when last drawn.
+struct SPRITE {
+    int32_t entry;
+    int32_t x, y, dx, dy;
+    int32_t x0, y0, x1, y1;
+};
+
+struct SCENE {
+    const uint8_t *table;
+    int32_t width, height;
+    RAS_WINDOW background, drawing;
+    SPRITE sprites[kSprites];
+    int32_t count;
+};
+
+// One line of text on the console, in parts.
+void Print(const char *text) {
+    dos_console_print(text);
+}
+
+int32_t Fail(const char *file, const char *what) {
+    Print("BOUNCE: ");
+    Print(file);
+    Print(": ");
+    Print(what);
+    Print("\r\n");
+    return 1;
+}
+
+// Reads a whole file into to; its length, or -1 with a message printed.
+int32_t ReadWhole(const char *name, uint8_t *to, uint32_t capacity) {
+    const int32_t handle = dos_open(name, DOS_OPEN_READ);
+    if (handle < 0) {
+        Fail(name, "cannot open");
+        return -1;
+    }
+    const int32_t size = dos_read(handle, to, capacity);
+    dos_close(handle);
+    if (size < 0) {
+        Fail(name, "cannot read");
+        return -1;
+    }
+    if (uint32_t(size) == capacity) {
+        Fail(name, "is too large");
+        return -1;
+    }
+    return size;
+}
+
+// Reads a module file and places its image; null with a message printed.
+const uint8_t *LoadModule(const char *name, uint8_t *image) {
+    const int32_t size = ReadWhole(name, g_storage.file, kFileBytes);
+    if (size < 0) {
+        return nullptr;
+    }
+    char error[160];
+    if (lx_module_place(g_storage.file, uint32_t(size), image, kImageBytes,
+                        uint32_t(uintptr_t(image)), error, sizeof error) != 0) {
+        Fail(name, error);
+        return nullptr;
+    }
+    return image;
+}
+
+// Reads the shape table and checks every entry; its entry count, or -1
+// with a message printed.
+int32_t LoadTable(uint8_t *table) {
+    const int32_t size = ReadWhole(kTableName, table, kFileBytes);
+    if (size < 0) {
+        return -1;
+    }
+    if (size < 8) {
+        Fail(kTableName, "is no shape table (too short)");
+        return -1;
+    }
+    const int32_t count = int32_t(RAS_shape_count(table));
+    if (count <= 0 || count > size / 8) {
+        Fail(kTableName, "is no shape table (no entries)");
+        return -1;
+    }
+    for (int32_t n = 0; n < count; n++) {
+        if (RAS_shape_check(table, size, n) != 0) {
+            Fail(kTableName, "an entry is damaged");
+            return -1;
+        }
+    }
+    return count;
+}
+
+// A key is waiting (the BIOS keyboard buffer, interrupt 16h AH = 01h, whose
+// zero flag is clear when it holds a key); the key is taken out.
+bool KeyPressed() {
+    DPMI_REGS regs = {};
+    regs.eax = 0x0100;
+    if (!dpmi_real_int(0x16, &regs) || (regs.flags & 0x40) != 0) {
+        return false;
+    }
+    regs = DPMI_REGS{};
+    regs.eax = 0x0000;
+    dpmi_real_int(0x16, &regs);
+    return true;
+}
+
+// The background: horizontal bands of a blue ramp with a hatched frame.
+void DrawBackground(SCENE &s) {
+    uint8_t rgb[3];
+    for (int32_t i = 0; i < kBandColors; i++) {
+        rgb[0] = uint8_t(i);
+        rgb[1] = uint8_t(i * 2);
+        rgb[2] = uint8_t(24 + i * 2);
+        RAS_DAC_write(kBandColor + i, rgb);
+    }
+    RAS_PANE whole = {&s.background, 0, 0, s.width - 1, s.height - 1};
+    for (int32_t i = 0; i < kBandColors; i++) {
+        RAS_PANE band = {&s.background, 0, s.height * i / kBandColors, s.width - 1,
+                         s.height * (i + 1) / kBandColors - 1};
+        RAS_pane_wipe(&band, kBandColor + i);
+    }
+    RAS_rectangle_hash(&whole, 0, 0, s.width - 1, 7, kBandColor + kBandColors - 1);
+    RAS_rectangle_hash(&whole, 0, s.height - 8, s.width - 1, s.height - 1,
+                       kBandColor + kBandColors - 1);
+}
+
+// The rectangle a sprite covers with its hot spot at (x, y).
+void Cover(const SCENE &s, SPRITE &p) {
+    const uint32_t size = RAS_shape_resolution(s.table, p.entry);
+    const uint32_t min = RAS_shape_minxy(s.table, p.entry);
+    p.x0 = p.x + int16_t(min >> 16);
+    p.y0 = p.y + int16_t(min & 0xFFFF);
+    p.x1 = p.x0 + int32_t(size >> 16) - 1;
+    p.y1 = p.y0 + int32_t(size & 0xFFFF) - 1;
+}
+
+// Places the sprites: entries taken in turn (those with pixels), spread over
+// the screen with speeds of 1 to 4 pixels a frame.
+void PlaceSprites(SCENE &s, int32_t entries) {
+    s.count = 0;
+    for (int32_t i = 0; s.count < kSprites && i < kSprites * entries; i++) {
+        const int32_t entry = i % entries;
+        if (RAS_shape_resolution(s.table, entry) == 0) {
+            continue;
+        }
+        SPRITE &p = s.sprites[s.count];
+        p.entry = entry;
+        p.x = 32 + (s.count * 97) % (s.width - 64);
+        p.y = 32 + (s.count * 61) % (s.height - 64);
+        p.dx = 1 + s.count % 4;
+        p.dy = 1 + (s.count * 3) % 4;
+        if (s.count % 2 != 0) {
+            p.dx = -p.dx;
+        }
+        Cover(s, p);
+        s.count++;
+    }
+}
+
+// Moves a sprite one step, turning it back at the screen's edges.
+void Move(const SCENE &s, SPRITE &p) {
+    p.x += p.dx;
+    p.y += p.dy;
+    Cover(s, p);
+    if ((p.x0 < 0 && p.dx < 0) || (p.x1 >= s.width && p.dx > 0)) {
+        p.dx = -p.dx;
+    }
+    if ((p.y0 < 0 && p.dy < 0) || (p.y1 >= s.height && p.dy > 0)) {
+        p.dy = -p.dy;
+    }
+}
+
+int32_t Min(int32_t a, int32_t b) {
+    return a < b ? a : b;
+}
+
+int32_t Max(int32_t a, int32_t b) {
+    return a > b ? a : b;
+}
+
+// Runs the animation until a key, or for kNoWaitFrames frames; returns the
+// number of frames shown.
+int32_t Animate(SCENE &s, bool no_wait) {
+    RAS_PANE background = {&s.background, 0, 0, s.width - 1, s.height - 1};
+    RAS_PANE drawing = {&s.drawing, 0, 0, s.width - 1, s.height - 1};
+    RAS_pane_copy(&background, 0, 0, &drawing, 0, 0, -1);
+    for (int32_t i = 0; i < s.count; i++) {
+        RAS_shape_draw(&drawing, s.table, s.sprites[i].entry, s.sprites[i].x, s.sprites[i].y);
+    }
+    RAS_wait_vblank_leading();
+    RAS_window_refresh(&s.drawing, 0, 0, s.width - 1, s.height - 1);
+
+    int32_t frames = 0;
+    SPRITE before[kSprites];
+    while (no_wait ? frames < kNoWaitFrames : !KeyPressed()) {
+        for (int32_t i = 0; i < s.count; i++) {
+            const SPRITE &p = s.sprites[i];
+            before[i] = p;
+            RAS_PANE under = {&s.drawing, p.x0, p.y0, p.x1, p.y1};
+            RAS_pane_copy(&background, p.x0, p.y0, &under, 0, 0, -1);
+        }
+        for (int32_t i = 0; i < s.count; i++) {
+            Move(s, s.sprites[i]);
+        }
+        for (int32_t i = 0; i < s.count; i++) {
+            RAS_shape_draw(&drawing, s.table, s.sprites[i].entry, s.sprites[i].x, s.sprites[i].y);
+        }
+        RAS_wait_vblank_leading();
+        for (int32_t i = 0; i < s.count; i++) {
+            const SPRITE &a = before[i];
+            const SPRITE &b = s.sprites[i];
+            const int32_t x0 = Max(Min(a.x0, b.x0), 0);
+            const int32_t y0 = Max(Min(a.y0, b.y0), 0);
+            const int32_t x1 = Min(Max(a.x1, b.x1), s.width - 1);
+            const int32_t y1 = Min(Max(a.y1, b.y1), s.height - 1);
+            if (x0 <= x1 && y0 <= y1) {
+                RAS_PANE changed = {&s.drawing, x0, y0, x1, y1};
+                RAS_pane_refresh(&changed, x0, y0, x1, y1);
+            }
+        }
+        frames++;
+    }
+    return frames;
+}
+
+} // namespace
+
+extern "C" int32_t dos_main(const char *command_tail) {
+    char module[80] = "";
+    bool no_wait = false;
+    char word[80];
+    for (uint32_t n; (n = dos_command_word(&command_tail, word, sizeof word)) != 0;) {
+        if (dos_command_is(word, "/NOWAIT")) {
+            no_wait = true;
+        } else if (word[0] == '/' || module[0] != 0 || n >= sizeof module) {
+            Print("usage: BOUNCE [module.DLL] [/NOWAIT]\r\n");
+            return 1;
+        } else {
+            for (uint32_t i = 0; i <= n; i++) {
+                module[i] = word[i];
+            }
+        }
+    }
+
+    SCENE s = {};
+    s.table = g_storage.table;
+    const int32_t entries = LoadTable(g_storage.table);
+    if (entries < 0) {
+        return 1;
+    }
+    if (module[0] == 0) {
+        const uint8_t *probe = LoadModule(kProbeName, g_storage.probe_image);
+        if (probe == nullptr) {
+            return 1;
+        }
+        const char *answer = RAS_driver_name(probe);
+        uint32_t i = 0;
+        for (; answer[i] != 0 && i + 1 < sizeof module; i++) {
+            module[i] = answer[i];
+        }
+        module[i] = 0;
+        Print("probe: ");
+        Print(module);
+        Print("\r\n");
+    }
+    const uint8_t *driver = LoadModule(module, g_storage.driver_image);
+    if (driver == nullptr) {
+        return 1;
+    }
+    RAS_register_driver(driver);
+    const RAS_DRIVER_INFO *info = RAS_describe_driver();
+    s.width = info->width;
+    s.height = info->height;
+    if (s.width < 64 || s.height < 64 || s.width > kMaxWidth || s.height > kMaxHeight) {
+        return Fail(module, "has a screen mode this program does not take");
+    }
+    s.background = RAS_WINDOW{g_storage.background, s.width - 1, s.height - 1, nullptr, nullptr};
+    s.drawing = RAS_WINDOW{g_storage.drawing, s.width - 1, s.height - 1, nullptr, nullptr};
+
+    RAS_init_driver();
+    DrawBackground(s);
+    uint8_t palette[768];
+    for (int32_t i = 0; i < 256; i++) {
+        RAS_DAC_read(i, palette + 3 * i);
+    }
+    RAS_shape_palette(s.table, 0, palette);
+    for (int32_t i = 0; i < 256; i++) {
+        RAS_DAC_write(i, palette + 3 * i);
+    }
+    PlaceSprites(s, entries);
+    Animate(s, no_wait);
+    RAS_shutdown_driver();
+
+    Print("BOUNCE ");
+    Print(module);
+    Print(": done\r\n");
+    return 0;
+}

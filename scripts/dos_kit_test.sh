@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# dos_kit_test.sh - the installed DOS kit used from outside, as a user would:
+# builds the kit for DOS (scripts/dos_build.sh), installs the cross build
+# into a temporary prefix, builds a copy of examples/dos (BOUNCE.EXE) in a
+# temporary folder against that prefix alone, and runs it in DOSBox.
+#
+#   scripts/dos_kit_test.sh
+#
+# Fails when the install names a path of the source or build tree, when
+# the example's build refers to one, when BOUNCE does not end with
+# errorlevel 0 within the time limit (with a module named on svga_et4000,
+# and through the probe on svga_s3), or when a missing module or a damaged
+# shape table is not refused with one line and errorlevel 1.
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cross=$root/build-dos/cross
+# One run shows 300 frames at the retrace rate, about 5 seconds.
+export DOSBOX_TIMEOUT=${DOSBOX_TIMEOUT:-60}
+
+die() {
+    echo "dos_kit_test: $*" >&2
+    exit 1
+}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quadrel-dos-kit.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+case $work/ in
+"$root"/*) die "the temporary folder $work lies inside the tree; set TMPDIR elsewhere" ;;
+esac
+prefix=$work/prefix
+
+log=$work/build.log
+"$root/scripts/dos_build.sh" >"$log" 2>&1 || {
+    tail -n 40 "$log"
+    die "the DOS build failed"
+}
+
+echo "== cmake --install into $prefix"
+cmake --install "$cross" --prefix "$prefix" >"$log" 2>&1 || {
+    cat "$log"
+    die "the install failed"
+}
+leaks=$(grep -rIl "$root" "$prefix")
+[[ -z $leaks ]] || die "installed files name the tree ($root): $leaks"
+
+echo "== examples/dos built outside the tree against the prefix"
+cp -r "$root/examples/dos" "$work/src"
+cmake -S "$work/src" -B "$work/build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/QuadrelRasterDos/i386-dos.cmake" \
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >"$log" 2>&1 || {
+    cat "$log"
+    die "cannot configure the example"
+}
+cmake --build "$work/build" >>"$log" 2>&1 || {
+    cat "$log"
+    die "cannot build the example"
+}
+if grep -l "$root" "$work/build/build.ninja" "$work/build/CMakeCache.txt" >/dev/null; then
+    die "the example's build refers to the tree ($root)"
+fi
+[[ -f $work/build/BOUNCE.EXE && -f $work/build/SPRITES.SHP && -f $work/build/RD14.DLL ]] ||
+    die "the example's build folder lacks BOUNCE.EXE, SPRITES.SHP or the modules"
+
+# A fresh DOS drive: the example's build folder as a user would run it.
+fresh_drive() {
+    rm -rf "$1" && mkdir -p "$1" && cp "$work/build"/*.EXE "$work/build"/*.DLL "$work/build"/*.SHP "$1"/
+}
+
+# Runs: DOSBox machine, command, expected errorlevel, expected output line.
+runs=(
+    "svga_et4000|BOUNCE RD14.DLL /NOWAIT|0|BOUNCE RD14.DLL: done"
+    "svga_s3|BOUNCE /NOWAIT|0|BOUNCE RD04.DLL: done"
+    "svga_et4000|BOUNCE RD99.DLL /NOWAIT|1|BOUNCE: RD99.DLL: cannot open"
+    "svga_et4000|BOUNCE RD14.DLL /NOWAIT|1|BOUNCE: SPRITES.SHP: an entry is damaged"
+)
+failures=0
+for case_ in "${runs[@]}"; do
+    IFS='|' read -r machine command level expected <<<"$case_"
+    drive=$work/drive
+    fresh_drive "$drive"
+    if [[ $expected == *damaged* ]]; then
+        # The table cut short inside its first shape's rows.
+        head -c 100 "$work/build/SPRITES.SHP" >"$drive/SPRITES.SHP"
+    fi
+    echo "== $command on $machine"
+    output=$("$root/scripts/dosbox_run.sh" "$machine" "$drive" $command 2>&1)
+    status=$?
+    printf '%s\n' "$output" | sed 's/^/    /'
+    lines=$(printf '%s\n' "$output" | grep -v '^errorlevel ' | grep -vc '^probe: ')
+    if ((status != level)) || ! grep -qxF "$expected" <<<"$output" || ((lines != 1)); then
+        echo "FAIL $command on $machine: expected errorlevel $level and the one line '$expected'"
+        failures=$((failures + 1))
+    fi
+done
+
+echo "dos_kit_test: $failures failure(s)"
+((failures == 0))
