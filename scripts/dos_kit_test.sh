@@ -10,7 +10,9 @@
 # the example's build refers to one, when BOUNCE does not end with
 # errorlevel 0 within the time limit (with a module named on svga_et4000,
 # and through the probe on svga_s3), or when a missing module or a damaged
-# shape table is not refused with one line and errorlevel 1.
+# shape table is not refused with one line and errorlevel 1. The program of
+# docs/dos.md's "Writing your own DOS program" is built and run the same
+# way.
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -63,9 +65,29 @@ fi
 [[ -f $work/build/BOUNCE.EXE && -f $work/build/SPRITES.SHP && -f $work/build/RD14.DLL ]] ||
     die "the example's build folder lacks BOUNCE.EXE, SPRITES.SHP or the modules"
 
-# A fresh DOS drive: the example's build folder as a user would run it.
+echo "== the program of docs/dos.md built the same way"
+# The C++ program and the CMakeLists.txt of "Writing your own DOS program".
+mkdir "$work/hello"
+for kind in cpp:hello.cpp cmake:CMakeLists.txt; do
+    awk -v fence="\`\`\`${kind%%:*}" '/^## Writing your own DOS program/ { s = 1 }
+        s && $0 == fence { c = 1; next } c && /^```$/ { exit } c' \
+        "$root/docs/dos.md" >"$work/hello/${kind#*:}"
+    [[ -s $work/hello/${kind#*:} ]] || die "docs/dos.md has no ${kind%%:*} block to build"
+done
+cmake -S "$work/hello" -B "$work/hello/build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/QuadrelRasterDos/i386-dos.cmake" \
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >"$log" 2>&1 &&
+    cmake --build "$work/hello/build" >>"$log" 2>&1 || {
+    cat "$log"
+    die "cannot build the program of docs/dos.md"
+}
+
+# A fresh DOS drive: the example's build folder as a user would run it,
+# with the program of the docs beside it.
 fresh_drive() {
-    rm -rf "$1" && mkdir -p "$1" && cp "$work/build"/*.EXE "$work/build"/*.DLL "$work/build"/*.SHP "$1"/
+    rm -rf "$1" && mkdir -p "$1" &&
+        cp "$work/build"/*.EXE "$work/build"/*.DLL "$work/build"/*.SHP "$work/hello/build/HELLO.EXE" "$1"/
 }
 
 # Runs: DOSBox machine, command, expected errorlevel, expected output line.
@@ -73,7 +95,8 @@ runs=(
     "svga_et4000|BOUNCE RD14.DLL /NOWAIT|0|BOUNCE RD14.DLL: done"
     "svga_s3|BOUNCE /NOWAIT|0|BOUNCE RD04.DLL: done"
     "svga_et4000|BOUNCE RD99.DLL /NOWAIT|1|BOUNCE: RD99.DLL: cannot open"
-    "svga_et4000|BOUNCE RD14.DLL /NOWAIT|1|BOUNCE: SPRITES.SHP: an entry is damaged"
+    "svga_et4000|BOUNCE RD14.DLL /NOWAIT|1|BOUNCE: SPRITES.SHP: not a shape table, or a damaged one"
+    "svga_et4000|HELLO RD14.DLL|0|HELLO: done"
 )
 failures=0
 for case_ in "${runs[@]}"; do

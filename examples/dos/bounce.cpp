@@ -22,6 +22,7 @@
 #include "raster.h"
 
 #include <stdint.h>
+#include <stdlib.h>
 
 namespace {
 
@@ -29,31 +30,13 @@ constexpr char kProbeName[] = "RDPROBE.DLL";
 constexpr char kTableName[] = "SPRITES.SHP";
 constexpr int32_t kSprites = 12;
 constexpr int32_t kNoWaitFrames = 300;
-// The largest mode of the kit's modules.
-constexpr int32_t kMaxWidth = 1024;
-constexpr int32_t kMaxHeight = 768;
-// Module files and the table are read whole into one buffer; module images
-// are placed into page-aligned areas.
-constexpr uint32_t kFileBytes = 256 * 1024;
-constexpr uint32_t kImageBytes = 256 * 1024;
+// A module file or a shape table is refused beyond this size.
+constexpr int32_t kMaxFileBytes = 1024 * 1024;
 
 // Background colours, set before the table's colour record, which may
 // replace them.
 constexpr int32_t kBandColor = 240;
 constexpr int32_t kBandColors = 16;
-
-// The program's buffers: the file being read, the probe's and the driver's
-// images, the shape table, and the background and the drawing window.
-struct STORAGE {
-    uint8_t file[kFileBytes];
-    alignas(LX_MODULE_ALIGNMENT) uint8_t probe_image[kImageBytes];
-    alignas(LX_MODULE_ALIGNMENT) uint8_t driver_image[kImageBytes];
-    uint8_t table[kFileBytes];
-    uint8_t background[kMaxWidth * kMaxHeight];
-    uint8_t drawing[kMaxWidth * kMaxHeight];
-};
-
-STORAGE g_storage;
 
 // One sprite: its table entry, its hot spot's place and its speed, and the
 // rectangle it covered when last drawn.
@@ -61,6 +44,18 @@ struct SPRITE {
     int32_t entry;
     int32_t x, y, dx, dy;
     int32_t x0, y0, x1, y1;
+};
+
+// A file read whole into a block of the heap.
+struct FILE_BYTES {
+    uint8_t *bytes;
+    int32_t size;
+};
+
+// A module placed into a block of the heap, at a page-aligned address.
+struct MODULE {
+    void *block;
+    const uint8_t *image;
 };
 
 struct SCENE {
@@ -85,64 +80,84 @@ int32_t Fail(const char *file, const char *what) {
     return 1;
 }
 
-// Reads a whole file into to; its length, or -1 with a message printed.
-int32_t ReadWhole(const char *name, uint8_t *to, uint32_t capacity) {
+// Reads a whole file into a new block; null bytes with a message printed.
+FILE_BYTES ReadWhole(const char *name) {
+    FILE_BYTES file = {nullptr, 0};
     const int32_t handle = dos_open(name, DOS_OPEN_READ);
     if (handle < 0) {
         Fail(name, "cannot open");
-        return -1;
+        return file;
     }
-    const int32_t size = dos_read(handle, to, capacity);
-    dos_close(handle);
-    if (size < 0) {
+    const int32_t size = dos_seek(handle, 0, DOS_SEEK_END);
+    if (size < 0 || dos_seek(handle, 0, DOS_SEEK_SET) != 0) {
         Fail(name, "cannot read");
-        return -1;
+    } else if (size == 0 || size > kMaxFileBytes) {
+        Fail(name, size == 0 ? "is empty" : "is too large");
+    } else if ((file.bytes = static_cast<uint8_t *>(malloc(uint32_t(size)))) == nullptr) {
+        Fail(name, "does not fit in memory");
+    } else if (dos_read(handle, file.bytes, uint32_t(size)) != size) {
+        Fail(name, "cannot read");
+        free(file.bytes);
+        file.bytes = nullptr;
+    } else {
+        file.size = size;
     }
-    if (uint32_t(size) == capacity) {
-        Fail(name, "is too large");
-        return -1;
-    }
-    return size;
+    dos_close(handle);
+    return file;
 }
 
-// Reads a module file and places its image; null with a message printed.
-const uint8_t *LoadModule(const char *name, uint8_t *image) {
-    const int32_t size = ReadWhole(name, g_storage.file, kFileBytes);
-    if (size < 0) {
-        return nullptr;
+// Reads a module file and places its image; a null image with a message
+// printed.
+MODULE LoadModule(const char *name) {
+    MODULE module = {nullptr, nullptr};
+    const FILE_BYTES file = ReadWhole(name);
+    if (file.bytes == nullptr) {
+        return module;
     }
     char error[160];
-    if (lx_module_place(g_storage.file, uint32_t(size), image, kImageBytes,
-                        uint32_t(uintptr_t(image)), error, sizeof error) != 0) {
-        Fail(name, error);
-        return nullptr;
-    }
-    return image;
-}
-
-// Reads the shape table and checks every entry; its entry count, or -1
-// with a message printed.
-int32_t LoadTable(uint8_t *table) {
-    const int32_t size = ReadWhole(kTableName, table, kFileBytes);
+    const int32_t size = lx_module_size(file.bytes, uint32_t(file.size), error, sizeof error);
     if (size < 0) {
-        return -1;
-    }
-    if (size < 8) {
-        Fail(kTableName, "is no shape table (too short)");
-        return -1;
-    }
-    const int32_t count = int32_t(RAS_shape_count(table));
-    if (count <= 0 || count > size / 8) {
-        Fail(kTableName, "is no shape table (no entries)");
-        return -1;
-    }
-    for (int32_t n = 0; n < count; n++) {
-        if (RAS_shape_check(table, size, n) != 0) {
-            Fail(kTableName, "an entry is damaged");
-            return -1;
+        Fail(name, error);
+    } else if ((module.block = malloc(uint32_t(size) + LX_MODULE_ALIGNMENT - 1)) == nullptr) {
+        Fail(name, "does not fit in memory");
+    } else {
+        uint8_t *image =
+            reinterpret_cast<uint8_t *>((uintptr_t(module.block) + LX_MODULE_ALIGNMENT - 1) &
+                                        ~uintptr_t(LX_MODULE_ALIGNMENT - 1));
+        if (lx_module_place(file.bytes, uint32_t(file.size), image, uint32_t(size),
+                            uint32_t(uintptr_t(image)), error, sizeof error) != 0) {
+            Fail(name, error);
+            free(module.block);
+            module.block = nullptr;
+        } else {
+            module.image = image;
         }
     }
-    return count;
+    free(file.bytes);
+    return module;
+}
+
+// Reads the shape table and checks every entry (the first check also
+// covers the count and the offset table, which RAS_shape_count reads);
+// null bytes with a message printed.
+FILE_BYTES LoadTable(int32_t *entries) {
+    FILE_BYTES table = ReadWhole(kTableName);
+    if (table.bytes == nullptr) {
+        return table;
+    }
+    int32_t count = 1;
+    for (int32_t n = 0; n < count; n++) {
+        if (RAS_shape_check(table.bytes, table.size, n) != 0) {
+            Fail(kTableName, "not a shape table, or a damaged one");
+            free(table.bytes);
+            return FILE_BYTES{nullptr, 0};
+        }
+        if (n == 0) {
+            count = int32_t(RAS_shape_count(table.bytes));
+        }
+    }
+    *entries = count;
+    return table;
 }
 
 // A key is waiting (the BIOS keyboard buffer, interrupt 16h AH = 01h, whose
@@ -278,6 +293,73 @@ int32_t Animate(SCENE &s, bool no_wait) {
     return frames;
 }
 
+// Loads the driver module (the one the probe names when module is empty),
+// sets its mode and runs the animation. The table is checked.
+int32_t Run(char *module, uint32_t module_size, bool no_wait, const FILE_BYTES &table,
+            int32_t entries) {
+    if (module[0] == 0) {
+        const MODULE probe = LoadModule(kProbeName);
+        if (probe.image == nullptr) {
+            return 1;
+        }
+        // The library copies the answer into a buffer of its own, so the
+        // probe is not needed past this call.
+        const char *answer = RAS_driver_name(probe.image);
+        uint32_t i = 0;
+        for (; answer[i] != 0 && i + 1 < module_size; i++) {
+            module[i] = answer[i];
+        }
+        module[i] = 0;
+        free(probe.block);
+        Print("probe: ");
+        Print(module);
+        Print("\r\n");
+    }
+    const MODULE driver = LoadModule(module);
+    if (driver.image == nullptr) {
+        return 1;
+    }
+    RAS_register_driver(driver.image);
+    const RAS_DRIVER_INFO *info = RAS_describe_driver();
+    SCENE s = {};
+    s.table = table.bytes;
+    s.width = info->width;
+    s.height = info->height;
+    if (s.width < 64 || s.height < 64 || s.width > 4096 || s.height > 4096) {
+        free(driver.block);
+        return Fail(module, "has a screen mode this program does not take");
+    }
+    const uint32_t pixels = uint32_t(s.width) * uint32_t(s.height);
+    uint8_t *windows = static_cast<uint8_t *>(malloc(2 * pixels));
+    if (windows == nullptr) {
+        free(driver.block);
+        return Fail(module, "its screen's two windows do not fit in memory");
+    }
+    s.background = RAS_WINDOW{windows, s.width - 1, s.height - 1, nullptr, nullptr};
+    s.drawing = RAS_WINDOW{windows + pixels, s.width - 1, s.height - 1, nullptr, nullptr};
+
+    RAS_init_driver();
+    DrawBackground(s);
+    uint8_t palette[768];
+    for (int32_t i = 0; i < 256; i++) {
+        RAS_DAC_read(i, palette + 3 * i);
+    }
+    RAS_shape_palette(s.table, 0, palette);
+    for (int32_t i = 0; i < 256; i++) {
+        RAS_DAC_write(i, palette + 3 * i);
+    }
+    PlaceSprites(s, entries);
+    Animate(s, no_wait);
+    RAS_shutdown_driver();
+
+    free(windows);
+    free(driver.block);
+    Print("BOUNCE ");
+    Print(module);
+    Print(": done\r\n");
+    return 0;
+}
+
 } // namespace
 
 extern "C" int32_t dos_main(const char *command_tail) {
@@ -296,58 +378,12 @@ extern "C" int32_t dos_main(const char *command_tail) {
             }
         }
     }
-
-    SCENE s = {};
-    s.table = g_storage.table;
-    const int32_t entries = LoadTable(g_storage.table);
-    if (entries < 0) {
+    int32_t entries = 0;
+    const FILE_BYTES table = LoadTable(&entries);
+    if (table.bytes == nullptr) {
         return 1;
     }
-    if (module[0] == 0) {
-        const uint8_t *probe = LoadModule(kProbeName, g_storage.probe_image);
-        if (probe == nullptr) {
-            return 1;
-        }
-        const char *answer = RAS_driver_name(probe);
-        uint32_t i = 0;
-        for (; answer[i] != 0 && i + 1 < sizeof module; i++) {
-            module[i] = answer[i];
-        }
-        module[i] = 0;
-        Print("probe: ");
-        Print(module);
-        Print("\r\n");
-    }
-    const uint8_t *driver = LoadModule(module, g_storage.driver_image);
-    if (driver == nullptr) {
-        return 1;
-    }
-    RAS_register_driver(driver);
-    const RAS_DRIVER_INFO *info = RAS_describe_driver();
-    s.width = info->width;
-    s.height = info->height;
-    if (s.width < 64 || s.height < 64 || s.width > kMaxWidth || s.height > kMaxHeight) {
-        return Fail(module, "has a screen mode this program does not take");
-    }
-    s.background = RAS_WINDOW{g_storage.background, s.width - 1, s.height - 1, nullptr, nullptr};
-    s.drawing = RAS_WINDOW{g_storage.drawing, s.width - 1, s.height - 1, nullptr, nullptr};
-
-    RAS_init_driver();
-    DrawBackground(s);
-    uint8_t palette[768];
-    for (int32_t i = 0; i < 256; i++) {
-        RAS_DAC_read(i, palette + 3 * i);
-    }
-    RAS_shape_palette(s.table, 0, palette);
-    for (int32_t i = 0; i < 256; i++) {
-        RAS_DAC_write(i, palette + 3 * i);
-    }
-    PlaceSprites(s, entries);
-    Animate(s, no_wait);
-    RAS_shutdown_driver();
-
-    Print("BOUNCE ");
-    Print(module);
-    Print(": done\r\n");
-    return 0;
+    const int32_t result = Run(module, sizeof module, no_wait, table, entries);
+    free(table.bytes);
+    return result;
 }
