@@ -14,19 +14,15 @@
 # program's target, for more sources, definitions or include folders.
 #
 # The DOS cross build includes this file, and the installed package
-# (QuadrelRasterDosConfig.cmake) includes its installed copy. Both first
-# define the targets QuadrelDos::program, QuadrelDos::loader,
+# (QuadrelRasterDosConfig.cmake) includes its installed copy. Both are
+# configured with the DOS toolchain (i386-dos.cmake) and first define the
+# targets QuadrelDos::program, QuadrelDos::loader,
 # QuadrelDos::raster, QuadrelDos::hw and QuadrelDos::runtime, and set
 #   RAS_DOS_PROGRAM_LINK_SCRIPT  program.ld
 #   RAS_DOS_STUB                 stub.asm
 #   RAS_DOS_CHECK_I486           check_i486.sh
 # which the function reads when it is called.
 include_guard(GLOBAL)
-
-if(NOT CMAKE_CXX_COMPILER_TARGET STREQUAL "i386-pc-none-elf")
-    message(FATAL_ERROR "DOS programs are built with the kit's DOS toolchain: configure with "
-        "-DCMAKE_TOOLCHAIN_FILE=<the kit>/i386-dos.cmake")
-endif()
 
 # Flags given on the command line as CMAKE_C_FLAGS or CMAKE_CXX_FLAGS
 # replace the toolchain's code generation (a program would then hold

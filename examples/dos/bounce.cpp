@@ -174,7 +174,8 @@ bool KeyPressed() {
     return true;
 }
 
-// The background: horizontal bands of a blue ramp with a hatched frame.
+// The background: horizontal bands of a blue ramp, hatched at the top and
+// the bottom.
 void DrawBackground(SCENE &s) {
     uint8_t rgb[3];
     for (int32_t i = 0; i < kBandColors; i++) {
@@ -189,9 +190,9 @@ void DrawBackground(SCENE &s) {
                          s.height * (i + 1) / kBandColors - 1};
         RAS_pane_wipe(&band, kBandColor + i);
     }
+    // Each edge hatched in the colour of the band at the other edge.
     RAS_rectangle_hash(&whole, 0, 0, s.width - 1, 7, kBandColor + kBandColors - 1);
-    RAS_rectangle_hash(&whole, 0, s.height - 8, s.width - 1, s.height - 1,
-                       kBandColor + kBandColors - 1);
+    RAS_rectangle_hash(&whole, 0, s.height - 8, s.width - 1, s.height - 1, kBandColor);
 }
 
 // The rectangle a sprite covers with its hot spot at (x, y).
