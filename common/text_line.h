@@ -44,6 +44,19 @@ inline void LineAddNumber(TEXT_LINE &line, int32_t value) {
     LineAdd(line, text + n);
 }
 
+inline void LineAddPart(TEXT_LINE &line, const char *s) {
+    LineAdd(line, s);
+}
+
+inline void LineAddPart(TEXT_LINE &line, int32_t value) {
+    LineAddNumber(line, value);
+}
+
+// Appends texts and numbers in order.
+template <typename... PARTS> void LineAddAll(TEXT_LINE &line, const PARTS &...parts) {
+    (LineAddPart(line, parts), ...);
+}
+
 // Ends the line with CR LF (in the room kept for it) and starts it afresh;
 // returns the length of the ended line, whose text stays in line.text.
 inline uint32_t LineEnd(TEXT_LINE &line) {

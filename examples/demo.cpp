@@ -3,7 +3,7 @@
 // out, fades in and dissolves from the first scene to the second.
 //
 //   demo [--adapter NAME] [--module FILE] [--result FILE] [--window]
-//        [--modules DIR] OUTPUT_DIR
+//        [--modules DIR] [--sprites FILE] [--font FILE] OUTPUT_DIR
 //
 // The program resets the simulated adapter to the named profile (tseng
 // unless told otherwise), loads RDPROBE.DLL from the module folder, asks it
@@ -50,7 +50,7 @@ namespace {
 
 constexpr const char *kUsage =
     "usage: demo [--adapter NAME] [--module FILE] [--result FILE] [--window]\n"
-    "            [--modules DIR] OUTPUT_DIR\n"
+    "            [--modules DIR] [--sprites FILE] [--font FILE] OUTPUT_DIR\n"
     "\n"
     "Probes the simulated adapter NAME (default tseng) with RDPROBE.DLL, loads\n"
     "the driver module it names, shows a scene drawn with the raster library,\n"
@@ -67,6 +67,8 @@ constexpr const char *kUsage =
     "  --window        show the screen live in a window at the mode's retrace rate\n"
     "  --modules DIR   where RDPROBE.DLL and the driver modules are (default: the\n"
     "                  build's module folder)\n"
+    "  --sprites FILE  the sprite table (default: the build's examples/sprites.rsp)\n"
+    "  --font FILE     the 8 x 16 font block (default: the build's)\n"
     "  --help          this text\n";
 
 // Probe answers that name driver modules this kit does not have.
@@ -252,6 +254,8 @@ struct Options {
     std::string modules = DEMO_MODULE_DIR;
     std::string module; // empty: ask the probe
     std::string result; // empty: no result file
+    std::string sprites = DEMO_SPRITES_PATH;
+    std::string font = RAS_FONT_8X16_PATH;
     std::string out;
     bool window = false;
 };
@@ -268,6 +272,8 @@ int ReadOptions(int argc, char **argv, Options &o) {
                              : a == "--modules" ? &o.modules
                              : a == "--module"  ? &o.module
                              : a == "--result"  ? &o.result
+                             : a == "--sprites" ? &o.sprites
+                             : a == "--font"    ? &o.font
                                                 : nullptr;
         if (a == "--window") {
             o.window = true;
@@ -471,17 +477,17 @@ int main(int argc, char **argv) {
 
     std::vector<uint8_t> table, font;
     TEXT_LINE why;
-    if (!ReadInput(DEMO_SPRITES_PATH, table)) {
+    if (!ReadInput(o.sprites.c_str(), table)) {
         return 1;
     }
     if (!DemoCheckSprites(table.data(), uint32_t(table.size()), why)) {
-        return Fail(DEMO_SPRITES_PATH, why.text);
+        return Fail(o.sprites, why.text);
     }
-    if (!ReadInput(RAS_FONT_8X16_PATH, font)) {
+    if (!ReadInput(o.font.c_str(), font)) {
         return 1;
     }
     if (!DemoCheckFont(font.data(), uint32_t(font.size()), why)) {
-        return Fail(RAS_FONT_8X16_PATH, why.text);
+        return Fail(o.font, why.text);
     }
 
     if (!SimReset(o.adapter.c_str())) {

@@ -27,14 +27,6 @@ constexpr int32_t kBall = 0, kDiamond = 1, kCross = 2, kBox = 3, kShip = 4;
 constexpr uint8_t kHull = 8, kCockpit = 9; // the ship's stored colours
 static_assert(kShip + 1 == kDemoShapes, "the scenes draw entries 0 to kShip");
 
-void Add(TEXT_LINE &t, const char *s) {
-    LineAdd(t, s);
-}
-
-void Add(TEXT_LINE &t, int32_t value) {
-    LineAddNumber(t, value);
-}
-
 char Upper(char c) {
     return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 }
@@ -240,8 +232,7 @@ bool DemoCheckSprites(const uint8_t *table, uint32_t size, TEXT_LINE &why) {
     why = TEXT_LINE{};
     for (int32_t n = 0; n < kDemoShapes; n++) {
         if (size > 0x7FFFFFFF || RAS_shape_check(table, int32_t(size), n) != 0) {
-            Add(why, "damaged sprite table, entry ");
-            Add(why, n);
+            LineAddAll(why, "damaged sprite table, entry ", n);
             return false;
         }
     }
@@ -251,7 +242,7 @@ bool DemoCheckSprites(const uint8_t *table, uint32_t size, TEXT_LINE &why) {
 bool DemoCheckFont(const uint8_t *font, uint32_t size, TEXT_LINE &why) {
     why = TEXT_LINE{};
     if (size > 0x7FFFFFFF || RAS_font_check(font, int32_t(size)) != 0) {
-        Add(why, "damaged font block");
+        LineAdd(why, "damaged font block");
         return false;
     }
     return true;
@@ -292,19 +283,13 @@ int32_t DemoPrepare(DEMO_RUN &run, const char *module, const uint8_t *table, con
     TEXT_LINE &title = run.title;
     for (uint32_t i = 0; file[i] != 0; i++) {
         const char c[2] = {Upper(file[i]), 0};
-        Add(title, c);
+        LineAdd(title, c);
     }
     for (uint32_t i = 0; i + 1 < kDemoNameBytes && title.text[i] != 0 && title.text[i] != '.';
          i++) {
         run.module[i] = title.text[i];
     }
-    Add(title, ", ");
-    Add(title, w);
-    Add(title, " x ");
-    Add(title, h);
-    Add(title, " at ");
-    Add(title, run.rate);
-    Add(title, " Hz");
+    LineAddAll(title, ", ", w, " x ", h, " at ", run.rate, " Hz");
 
     ScenePalette(table, run.palette);
     run.scene1 = RAS_WINDOW{buffers.scene1, w - 1, h - 1, nullptr, nullptr};

@@ -3,9 +3,10 @@
 # (build-dos/host), then the cross build (build-dos/cross, configured with
 # dos/i386-dos.cmake) of the raster library, the driver and probe modules
 # and the programs. The finished DOS files land in build-dos/out:
-# RD01.DLL ... RD15.DLL, RDPROBE.DLL, HWTEST.EXE, RASTEST.EXE and RTTEST.EXE,
-# and the example sprites SPRITES.SHP and the fonts FONT8X8.FNT and
-# FONT8X16.FNT, made by the host tools. Run again, it rebuilds what changed.
+# RD01.DLL ... RD15.DLL, RDPROBE.DLL, HWTEST.EXE, RASTEST.EXE, RTTEST.EXE,
+# DEMO.EXE and VMODE.EXE, and the example sprites SPRITES.SHP and the fonts
+# FONT8X8.FNT and FONT8X16.FNT, made by the host tools. Run again, it
+# rebuilds what changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh

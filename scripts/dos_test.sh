@@ -20,9 +20,9 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-out=$root/build-dos/out
-host=$root/build-dos/host
 work=$root/build-dos/test
+script=dos_test
+source "$root/scripts/dos_compare.sh"
 # One run takes a few seconds; a hung one must not hold the whole test.
 export DOSBOX_TIMEOUT=${DOSBOX_TIMEOUT:-30}
 
@@ -51,26 +51,7 @@ probes=(
     "vgaonly vga RD00.DLL"
 )
 
-die() {
-    echo "dos_test: $*" >&2
-    exit 1
-}
-
-# The builds' output is shown only when one fails.
-mkdir -p "$work"
-build_log=$work/build.log
-"$root/scripts/dos_build.sh" >"$build_log" 2>&1 || {
-    tail -n 40 "$build_log"
-    die "the DOS build failed (log: $build_log)"
-}
-if [[ ! -f $host/CMakeCache.txt ]]; then
-    cmake -S "$root" -B "$host" -G Ninja -DRAS_TESTS=OFF >>"$build_log" 2>&1 ||
-        die "cannot configure $host (log: $build_log)"
-fi
-ninja -C "$host" rastest_sim ras_modules >>"$build_log" 2>&1 || {
-    tail -n 40 "$build_log"
-    die "cannot build rastest_sim (log: $build_log)"
-}
+build_dos_and_host rastest_sim ras_modules
 rastest_sim=$host/dos/linux_tools/rastest_sim
 modules=$host/modules
 for f in RASTEST.EXE RDPROBE.DLL; do
@@ -85,13 +66,11 @@ fresh_drive() {
 # Where two result files first differ: the record's step name and pixel, or
 # the header or the DAC.
 describe_difference() {
-    local a=$1 b=$2 first
-    first=$(cmp "$a" "$b" 2>/dev/null | sed -n 's/.* byte \([0-9]*\),.*/\1/p')
-    if [[ -z $first ]]; then
-        echo "one file is a prefix of the other ($(stat -c %s "$a") and $(stat -c %s "$b") bytes)"
+    local a=$1 b=$2 offset
+    offset=$(first_difference "$a" "$b") || {
+        echo "$offset"
         return
-    fi
-    local offset=$((first - 1))
+    }
     local header=32 w h count
     read -r w h count < <(od -An -t u4 -j 20 -N 12 "$a")
     local record=$((16 + w * h))
@@ -104,20 +83,17 @@ describe_difference() {
         local index=$(((offset - header) / record))
         local within=$(((offset - header) % record))
         local step
-        step=$(dd if="$a" bs=1 skip=$((header + index * record)) count=16 2>/dev/null | tr -d '\0')
+        step=$(name_at "$a" $((header + index * record)))
         if ((within < 16)); then
             echo "record $index ($step), in its name"
         else
             local pixel=$((within - 16))
-            local da db
-            da=$(od -An -t u1 -j "$offset" -N 1 "$a" | tr -d ' ')
-            db=$(od -An -t u1 -j "$offset" -N 1 "$b" | tr -d ' ')
-            echo "record $index ($step), pixel ($((pixel % w)), $((pixel / w))): DOSBox $da, simulated $db"
+            echo "record $index ($step), pixel ($((pixel % w)), $((pixel / w))):" \
+                "DOSBox $(byte_at "$a" "$offset"), simulated $(byte_at "$b" "$offset")"
         fi
     fi
 }
 
-failures=0
 start=$SECONDS
 for pair in "${pairs[@]}"; do
     read -r machine module profile <<<"$pair"
@@ -127,24 +103,17 @@ for pair in "${pairs[@]}"; do
     "$root/scripts/dosbox_run.sh" "$machine" "$drive" RASTEST "$module" >"$log" 2>&1
     status=$?
     if [[ ! -f $drive/RASTEST.BIN ]]; then
-        echo "FAIL $module on $machine: no RASTEST.BIN (errorlevel $status)"
-        sed 's/^/    /' "$log"
-        failures=$((failures + 1))
+        report_failure "$module on $machine: no RASTEST.BIN (errorlevel $status)" "$log"
         continue
     fi
     if ! "$rastest_sim" "$modules" "$module" "$profile" "$drive/SIM.BIN" >>"$log" 2>&1; then
-        echo "FAIL $module on simulated $profile"
-        sed 's/^/    /' "$log"
-        failures=$((failures + 1))
+        report_failure "$module on simulated $profile" "$log"
         continue
     fi
     if cmp -s "$drive/RASTEST.BIN" "$drive/SIM.BIN" && ((status == 0)); then
         echo "ok   $module on $machine = simulated $profile"
     else
-        echo "FAIL $module on $machine (errorlevel $status) differs from simulated $profile:" \
-            "$(describe_difference "$drive/RASTEST.BIN" "$drive/SIM.BIN")"
-        sed 's/^/    /' "$log"
-        failures=$((failures + 1))
+        report_failure "$module on $machine (errorlevel $status) differs from simulated $profile: $(describe_difference "$drive/RASTEST.BIN" "$drive/SIM.BIN")" "$log"
     fi
 done
 
@@ -160,9 +129,7 @@ for probe in "${probes[@]}"; do
     dosbox=$(sed -n 's/.*probe: \([A-Z0-9]*\.DLL\).*/\1/p' "$log" | head -n 1)
     simulated=$("$rastest_sim" "$modules" --probe "$profile" 2>&1)
     if [[ -z $dosbox || $status -ne 0 ]]; then
-        echo "FAIL probe on $machine did not answer (errorlevel $status)"
-        sed 's/^/    /' "$log"
-        failures=$((failures + 1))
+        report_failure "probe on $machine did not answer (errorlevel $status)" "$log"
         continue
     fi
     note=same

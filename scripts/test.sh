@@ -3,8 +3,9 @@
 # under AddressSanitizer and UndefinedBehaviorSanitizer; then builds the kit
 # for DOS and runs it in DOSBox: the driver modules' screens compared byte
 # for byte with the same test on the simulated adapter, the host's own check
-# (HWTEST) on each emulated adapter and the runtime's (RTTEST), and the
-# installed DOS kit building and running a program from outside the tree.
+# (HWTEST) on each emulated adapter and the runtime's (RTTEST), DEMO's
+# result files compared with the Linux demo's, and the installed DOS kit
+# building and running a program from outside the tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -28,4 +29,5 @@ echo "== DOS build in DOSBox"
 scripts/dos_test.sh
 scripts/dos_hwtest.sh
 scripts/dos_rttest.sh
+scripts/dos_demo_test.sh
 scripts/dos_kit_test.sh

@@ -125,14 +125,36 @@ TEST(Demo, ResultFileHoldsTheScreenshotsAndTheirRetraces) {
         }
         EXPECT_TRUE(shown == ReadPng(dir / ("out/" + std::string(shots[i].png)))) << shots[i].name;
     }
+}
 
-    // A module file that is not there.
-    const RunOutput missing =
-        RunCapturingStderr({kDemo, "--module", "RD99.DLL", "--result", result, dir / "out"});
-    EXPECT_EQ(missing.exit_code, 1);
-    EXPECT_TRUE(missing.err.starts_with(std::string("demo: ") + MODULE_DIR +
-                                        "/RD99.DLL: cannot load the driver module: "))
-        << missing.err;
+// Inputs that cannot be used: one line that names the file and the reason,
+// before anything is drawn.
+TEST(Demo, RefusesADamagedInputNamingTheFile) {
+    TempDir dir;
+    const Bytes sprites = ReadFile(std::string(EXAMPLES_BUILD_DIR) + "/sprites.shp");
+    const Bytes font = ReadFile(FONT_8X16_PATH);
+    WriteFile(dir / "cut.shp", Bytes(sprites.begin(), sprites.begin() + 200));
+    WriteFile(dir / "cut.fnt", Bytes(font.begin(), font.begin() + 2000));
+    const std::string missing = std::string(MODULE_DIR) + "/RD99.DLL";
+    struct Case {
+        std::vector<std::string> options;
+        std::string message; // its start
+    } cases[] = {
+        {{"--sprites", dir / "cut.shp"}, dir / "cut.shp: damaged sprite table, entry 0\n"},
+        {{"--font", dir / "cut.fnt"}, dir / "cut.fnt: damaged font block\n"},
+        {{"--sprites", dir / "none.shp"}, dir / "none.shp: cannot read\n"},
+        {{"--module", "RD99.DLL"}, missing + ": cannot load the driver module: "},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> argv = {kDemo};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        argv.push_back(dir / "out");
+        const RunOutput r = RunCapturingStderr(argv);
+        EXPECT_EQ(r.exit_code, 1) << c.message;
+        EXPECT_TRUE(r.err.starts_with("demo: " + c.message)) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE(FileExists(dir / "out/1-scene.png")) << c.message;
+    }
 }
 
 TEST(Demo, StopsWithAMessageWhenNoDriverFits) {

@@ -37,19 +37,6 @@ alignas(LX_MODULE_ALIGNMENT) uint8_t g_driver_image[kImageBytes];
 uint8_t g_source[SequenceSourceBytes(kSequenceMaxWidth, kSequenceMaxHeight)];
 uint8_t g_screen[uint32_t(kSequenceMaxWidth) * kSequenceMaxHeight];
 
-void AddPart(TEXT_LINE &line, const char *s) {
-    LineAdd(line, s);
-}
-
-void AddPart(TEXT_LINE &line, int32_t v) {
-    LineAddNumber(line, v);
-}
-
-// Appends texts and numbers in order.
-template <typename... PARTS> void Add(TEXT_LINE &line, const PARTS &...parts) {
-    (AddPart(line, parts), ...);
-}
-
 void Print(TEXT_LINE &line) {
     const uint32_t length = LineEnd(line);
     dos_console_write(line.text, length);
@@ -73,29 +60,29 @@ bool FileExists(const char *name) {
 // on failure.
 const uint8_t *LoadModule(const char *name, uint8_t *image, uint32_t image_size) {
     TEXT_LINE line = {};
-    Add(line, "RASTEST: ", name, ": ");
+    LineAddAll(line, "RASTEST: ", name, ": ");
     const int32_t handle = dos_open(name, DOS_OPEN_READ);
     if (handle < 0) {
-        Add(line, "cannot open (DOS error ", -handle, ")");
+        LineAddAll(line, "cannot open (DOS error ", -handle, ")");
         Fail(line);
         return nullptr;
     }
     const int32_t size = dos_read(handle, g_file, kFileBytes);
     dos_close(handle);
     if (size < 0) {
-        Add(line, "cannot read (DOS error ", -size, ")");
+        LineAddAll(line, "cannot read (DOS error ", -size, ")");
         Fail(line);
         return nullptr;
     }
     if (uint32_t(size) == kFileBytes) {
-        Add(line, "larger than ", int32_t(kFileBytes), " bytes");
+        LineAddAll(line, "larger than ", int32_t(kFileBytes), " bytes");
         Fail(line);
         return nullptr;
     }
     char error[160];
     if (lx_module_place(g_file, uint32_t(size), image, image_size, uint32_t(uintptr_t(image)),
                         error, sizeof error) != 0) {
-        Add(line, error);
+        LineAddAll(line, error);
         Fail(line);
         return nullptr;
     }
@@ -140,7 +127,7 @@ extern "C" int32_t dos_main(const char *command_tail) {
         } else if (dos_command_is(word, "/PROBE")) {
             probe_only = true;
         } else if (word[0] == '/' || module[0] != 0 || n >= sizeof module) {
-            Add(line, "usage: RASTEST [module.DLL] [/WAIT] [/PROBE]");
+            LineAddAll(line, "usage: RASTEST [module.DLL] [/WAIT] [/PROBE]");
             return Fail(line);
         } else {
             for (uint32_t i = 0; i <= n; i++) {
@@ -155,13 +142,13 @@ extern "C" int32_t dos_main(const char *command_tail) {
             return 1;
         }
         const char *answer = RAS_driver_name(probe);
-        Add(line, "probe: ", answer);
+        LineAddAll(line, "probe: ", answer);
         if (probe_only) {
             Print(line);
             return 0;
         }
         if (!FileExists(answer)) {
-            Add(line, " (no such module file, nothing to test)");
+            LineAddAll(line, " (no such module file, nothing to test)");
             Print(line);
             return 0;
         }
@@ -180,7 +167,7 @@ extern "C" int32_t dos_main(const char *command_tail) {
     int32_t handle = dos_create(kResultName);
     if (handle < 0) {
         line = TEXT_LINE{};
-        Add(line, "RASTEST: cannot create ", kResultName, " (DOS error ", -handle, ")");
+        LineAddAll(line, "RASTEST: cannot create ", kResultName, " (DOS error ", -handle, ")");
         return Fail(line);
     }
     RAS_register_driver(driver);
@@ -195,30 +182,30 @@ extern "C" int32_t dos_main(const char *command_tail) {
     const bool closed = dos_close(handle) == 0;
 
     line = TEXT_LINE{};
-    Add(line, "RASTEST ", module, ": ");
+    LineAddAll(line, "RASTEST ", module, ": ");
     switch (report.status) {
     case SEQUENCE_OK:
         if (!closed) {
-            Add(line, "cannot close ", kResultName);
+            LineAddAll(line, "cannot close ", kResultName);
             return Fail(line);
         }
-        Add(line, report.width, " x ", report.height, ", ");
-        Add(line, int32_t(kSequenceRecords), " screens written to ", kResultName);
+        LineAddAll(line, report.width, " x ", report.height, ", ");
+        LineAddAll(line, int32_t(kSequenceRecords), " screens written to ", kResultName);
         Print(line);
         return 0;
     case SEQUENCE_BAD_SCREEN:
-        Add(line, "mode ", report.width, " x ", report.height, " is too large");
+        LineAddAll(line, "mode ", report.width, " x ", report.height, " is too large");
         return Fail(line);
     case SEQUENCE_NO_ROOM:
-        Add(line, "buffers too small");
+        LineAddAll(line, "buffers too small");
         return Fail(line);
     case SEQUENCE_MISMATCH:
-        Add(line, "pixel (", report.x, ", ", report.y, ") read back as ");
-        Add(line, report.found, ", drawn as ", report.expected);
+        LineAddAll(line, "pixel (", report.x, ", ", report.y, ") read back as ");
+        LineAddAll(line, report.found, ", drawn as ", report.expected);
         Print(line);
         return 2;
     default:
-        Add(line, "cannot write ", kResultName, " (disk full?)");
+        LineAddAll(line, "cannot write ", kResultName, " (disk full?)");
         return Fail(line);
     }
 }
