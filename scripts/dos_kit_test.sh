@@ -9,8 +9,9 @@
 # Fails when the install names a path of the source or build tree, when
 # the example's build refers to one, when BOUNCE does not end with
 # errorlevel 0 within the time limit (with a module named on svga_et4000,
-# and through the probe on svga_s3), or when a missing module or a damaged
-# shape table is not refused with one line and errorlevel 1. The program of
+# and through the probe on svga_s3), when a missing module or a damaged
+# shape table is not refused with one line and errorlevel 1, or when a run
+# leaves the screen in another mode than text mode 3. The program of
 # docs/dos.md's "Writing your own DOS program" is built and run the same
 # way.
 set -uo pipefail
@@ -84,13 +85,46 @@ cmake -S "$work/hello" -B "$work/hello/build" -G Ninja \
 }
 
 # A fresh DOS drive: the example's build folder as a user would run it,
-# with the program of the docs beside it.
+# with the program of the docs beside it, and VMODE.EXE of the kit's own
+# build, which reports the BIOS video mode.
+vmode=$root/build-dos/out/VMODE.EXE
+[[ -f $vmode ]] || die "$vmode is missing"
 fresh_drive() {
     rm -rf "$1" && mkdir -p "$1" &&
-        cp "$work/build"/*.EXE "$work/build"/*.DLL "$work/build"/*.SHP "$work/hello/build/HELLO.EXE" "$1"/
+        cp "$work/build"/*.EXE "$work/build"/*.DLL "$work/build"/*.SHP "$work/hello/build/HELLO.EXE" \
+            "$vmode" "$1"/
+}
+
+# Runs the command and then VMODE in one DOSBox session. Sets output (the
+# command's console output), level (its errorlevel: 0, 1, or 2 for 2 and
+# more) and mode (VMODE's answer, the BIOS video mode afterwards; 125 or
+# 126 when DOSBox did not finish).
+run_program() {
+    local machine=$1 drive=$2
+    shift 2
+    sed 's/$/\r/' >"$drive/T.BAT" <<BATCH
+@echo off
+$* > OUT.TXT
+if errorlevel 2 goto two
+if errorlevel 1 goto one
+echo 0 > LEVEL.TXT
+goto mode
+:two
+echo 2 > LEVEL.TXT
+goto mode
+:one
+echo 1 > LEVEL.TXT
+:mode
+VMODE
+BATCH
+    "$root/scripts/dosbox_run.sh" "$machine" "$drive" CALL T >"$drive/run.log" 2>&1
+    mode=$?
+    output=$(tr -d '\r' <"$drive/OUT.TXT" 2>/dev/null)
+    level=$(tr -dc '0-9' <"$drive/LEVEL.TXT" 2>/dev/null)
 }
 
 # Runs: DOSBox machine, command, expected errorlevel, expected output line.
+# Each must leave the BIOS in text mode 3.
 runs=(
     "svga_et4000|BOUNCE RD14.DLL /NOWAIT|0|BOUNCE RD14.DLL: done"
     "svga_s3|BOUNCE /NOWAIT|0|BOUNCE RD04.DLL: done"
@@ -100,7 +134,7 @@ runs=(
 )
 failures=0
 for case_ in "${runs[@]}"; do
-    IFS='|' read -r machine command level expected <<<"$case_"
+    IFS='|' read -r machine command expected_level expected <<<"$case_"
     drive=$work/drive
     fresh_drive "$drive"
     if [[ $expected == *damaged* ]]; then
@@ -108,12 +142,16 @@ for case_ in "${runs[@]}"; do
         head -c 100 "$work/build/SPRITES.SHP" >"$drive/SPRITES.SHP"
     fi
     echo "== $command on $machine"
-    output=$("$root/scripts/dosbox_run.sh" "$machine" "$drive" $command 2>&1)
-    status=$?
+    run_program "$machine" "$drive" "$command"
     printf '%s\n' "$output" | sed 's/^/    /'
-    lines=$(printf '%s\n' "$output" | grep -v '^errorlevel ' | grep -vc '^probe: ')
-    if ((status != level)) || ! grep -qxF "$expected" <<<"$output" || ((lines != 1)); then
-        echo "FAIL $command on $machine: expected errorlevel $level and the one line '$expected'"
+    echo "    errorlevel $level, then BIOS video mode $mode"
+    lines=$(printf '%s\n' "$output" | grep -vc '^probe: ')
+    if [[ $level != "$expected_level" ]] || ! grep -qxF "$expected" <<<"$output" || ((lines != 1)); then
+        echo "FAIL $command on $machine: expected errorlevel $expected_level and the one line '$expected'"
+        sed 's/^/    /' "$drive/run.log"
+        failures=$((failures + 1))
+    elif ((mode != 3)); then
+        echo "FAIL $command on $machine left the BIOS in video mode $mode, not text mode 3"
         failures=$((failures + 1))
     fi
 done
