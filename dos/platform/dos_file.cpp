@@ -142,6 +142,11 @@ int32_t dos_write(int32_t handle, const void *buffer, uint32_t length) {
     return Move(0x40, handle, nullptr, static_cast<const uint8_t *>(buffer), length);
 }
 
+int32_t dos_delete(const char *name) {
+    const int32_t result = NameCall(0x41, 0, 0, name);
+    return result < 0 ? result : 0;
+}
+
 int32_t dos_close(int32_t handle) {
     DPMI_REGS regs = {};
     regs.eax = 0x3E00;

@@ -35,6 +35,8 @@ void CleanUp(DOS_RUNTIME *runtime) {
         return;
     }
     runtime->exit.cleaned = true;
+    dos_streams_close_all();
+    dos_clock_stop();
 }
 
 // A frame of its own below the entry's, so that exit's jump back never
@@ -50,6 +52,7 @@ __attribute__((noinline)) int32_t RunProgram(const char *command_tail) {
 
 extern "C" int32_t dos_runtime_entry(const char *command_tail) {
     StartHeap(&g_dos_runtime.heap);
+    dos_clock_start(&g_dos_runtime.clock);
     if (__builtin_setjmp(g_dos_runtime.exit.frame) == 0) {
         g_dos_runtime.exit.armed = true;
         g_dos_runtime.exit.status = RunProgram(command_tail);

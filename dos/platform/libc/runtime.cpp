@@ -1,10 +1,9 @@
-// runtime.cpp - the part of the C library that the kit's DOS programs and
-// modules need: the block and string functions that the code calls and the
-// compiler emits, llabs, and fputs/fwrite to the console for the one
-// diagnostic line the library prints. Everything else the C headers declare
-// is left undefined, so that a call of it fails the link instead of
-// misbehaving at run time. 64-bit division comes from the compiler's i386
-// builtins archive.
+// runtime.cpp - the block and string functions of the DOS C runtime, which
+// the code calls and the compiler emits, and llabs. The heap, stdio, printf
+// and the program entry are files of their own beside this one. Everything
+// else the C headers declare is left undefined, so that a call of it fails
+// the link instead of misbehaving at run time. 64-bit division comes from
+// the compiler's i386 builtins archive.
 //
 // Compiled freestanding: no call here may be turned into a call of the
 // function it implements.
@@ -12,35 +11,10 @@
 
 #include <stddef.h>
 #include <stdint.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-// The console output, provided by the program's DOS file calls.
-extern "C" void dos_console_write(const char *text, uint32_t length);
-
-// stdout and stderr both go to the console; stdin reads nothing.
-struct DOS_STREAM {
-    int handle;
-};
-
-namespace {
-
-DOS_STREAM console_in = {0};
-DOS_STREAM console_out = {1};
-DOS_STREAM console_error = {2};
-
-bool IsConsole(FILE *stream) {
-    return stream == &console_out || stream == &console_error;
-}
-
-} // namespace
-
 extern "C" {
-
-FILE *const stdin = &console_in;
-FILE *const stdout = &console_out;
-FILE *const stderr = &console_error;
 
 // The string instructions move 4 bytes a step after the direction flag is
 // known clear (the host and the compiler's convention both keep it clear).
@@ -140,23 +114,6 @@ int strncmp(const char *a, const char *b, size_t size) {
 
 long long llabs(long long value) {
     return value < 0 ? -value : value;
-}
-
-int fputs(const char *__restrict text, FILE *__restrict stream) {
-    if (!IsConsole(stream)) {
-        return EOF;
-    }
-    dos_console_write(text, uint32_t(strlen(text)));
-    return 0;
-}
-
-// The compiler writes fputs of a string constant as fwrite.
-size_t fwrite(const void *__restrict from, size_t size, size_t count, FILE *__restrict stream) {
-    if (!IsConsole(stream) || size == 0) {
-        return 0;
-    }
-    dos_console_write(static_cast<const char *>(from), uint32_t(size * count));
-    return count;
 }
 
 } // extern "C"

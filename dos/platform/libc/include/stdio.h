@@ -1,8 +1,11 @@
-/* stdio.h - declarations only. The DOS runtime has no buffered streams:
-   stdout and stderr are markers, and fputs and fwrite to them write
-   through the console (see runtime.cpp); every other function here is
-   declared for the C++ library's <cstdio> and is not defined, so a call of
-   one fails the link. */
+/* stdio.h - declarations. The DOS runtime defines the streams (stdio.cpp:
+   fopen, fclose, fread, fwrite, fflush, fgetc, getc, fputc, putc, putchar,
+   fputs, puts, fseek, ftell, rewind, feof, ferror, clearerr, remove; stdin
+   reads nothing, stdout and stderr write to the console) and the printf
+   family without floating point (printf.cpp: printf, fprintf, snprintf,
+   vprintf, vfprintf, vsnprintf). Every other function here is declared for
+   the C++ library's <cstdio> and is not defined, so a call of one fails the
+   link. */
 #ifndef QUADREL_DOS_STDIO_H
 #define QUADREL_DOS_STDIO_H
 

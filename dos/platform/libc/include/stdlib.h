@@ -1,6 +1,7 @@
 /* stdlib.h - declarations only. The C++ library's <cstdlib> names all of
-   these; the DOS runtime defines just the few that the kit calls (see
-   runtime.cpp), so a call of any other one fails the link. */
+   these; the DOS runtime defines malloc, calloc, realloc, free, exit and
+   llabs (see runtime.cpp, heap.cpp, entry.cpp), so a call of any other one
+   fails the link. */
 #ifndef QUADREL_DOS_STDLIB_H
 #define QUADREL_DOS_STDLIB_H
 
