@@ -14,8 +14,12 @@ ENTRY(qpm_entry)
 SECTIONS
 {
     . = 0x110000;
-    .text : {
+    /* A section of its own, not executable: the header's addresses are
+       data, which the 486 check must not read as instructions. */
+    .qpm_header : {
         KEEP(*(.qpm_header))
+    }
+    .text : {
         *(.text .text.*)
     }
     .rodata : ALIGN(16) {
