@@ -11,7 +11,9 @@
 # file there too and is printed here.
 #
 # Environment: DOSBOX (default dosbox), DOSBOX_TIMEOUT in seconds
-# (default 120), DOSBOX_KEEP=1 keeps the generated files in DIR. The
+# (default 120), DOSBOX_KEEP=1 keeps the generated files in DIR,
+# DOSBOX_VIDEO the SDL video driver (default dummy: no window; x11 shows
+# DOSBox's window on DISPLAY, as scripts/dos_screenshot.sh does). The
 # generated files have fixed names, so one DIR serves one run at a time.
 set -eu
 
@@ -124,7 +126,7 @@ exit
 CONF
 
 status=0
-HOME=$tmp SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+HOME=$tmp SDL_VIDEODRIVER=${DOSBOX_VIDEO:-dummy} SDL_AUDIODRIVER=dummy \
     timeout "$limit" "$dosbox" -conf "$tmp/dosbox.conf" -exit \
     > "$tmp/dosbox.log" 2>&1 || status=$?
 

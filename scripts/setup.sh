@@ -34,6 +34,9 @@ BENCH_PACKAGES=(libbenchmark-dev liballegro4-dev libsdl2-dev pkg-config netpbm h
 # i386 builtins, the LLVM binary tools, the 32-bit C++ library headers,
 # nasm for the start-up stub and DOSBox to run the programs.
 DOS_PACKAGES=(clang lld llvm libclang-rt-dev lib32stdc++-12-dev nasm dosbox)
+# Screenshots of DOSBox's screen: a virtual X display for its window, a
+# search for the window, and ImageMagick to grab it.
+SCREENSHOT_PACKAGES=(xvfb xdotool imagemagick)
 
 # The 32-bit builds (i386 code, the word size of the kit on DOS): GCC's
 # 32-bit support, which Clang uses too, and the i386 builds of the libraries
