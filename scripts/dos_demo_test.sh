@@ -10,11 +10,12 @@
 # --result on the matching simulated profile: the two result files (each
 # screenshot point's retrace count, screen and DAC) must be identical byte
 # for byte. Then runs DEMO with a damaged sprite table, a damaged font block
-# and a damaged module: each must end with errorlevel 1 and one line that
-# names the file and the reason, the same reason as the Linux demo gives
-# for the same sprite table or font, and leave the BIOS in text mode 3
-# (VMODE, run after DEMO in the same DOSBox session, returns the mode byte
-# at 0040:0049). DOSBOX_TIMEOUT bounds each DOSBox run.
+# and a damaged module, and with too little memory for its windows: each
+# must end with errorlevel 1 and one line that names the file and the
+# reason, the same reason as the Linux demo gives for the same sprite table
+# or font. Every run must leave the BIOS in text mode 3 (VMODE, run after
+# DEMO in the same DOSBox session, returns the mode byte at 0040:0049).
+# DOSBOX_TIMEOUT bounds each DOSBox run.
 #
 # Exit status: 0 when every pair matched and every refusal was as
 # described, 1 otherwise.
@@ -137,6 +138,34 @@ for pair in "${pairs[@]}"; do
     fi
 done
 
+# Checks the last run_demo: errorlevel 1, one line "DEMO: file: words...",
+# text mode 3 afterwards; prints ok or counts the failure.
+check_refusal() {
+    local what=$1 file=$2 words=$3 drive=$4 lines problem=""
+    lines=$(printf '%s\n' "$message" | grep -c .)
+    if [[ -n $stopped ]]; then
+        problem=$stopped
+    elif [[ $level != 1 ]]; then
+        problem="errorlevel $level, not 1"
+    elif ((lines != 1)) || [[ $message != "DEMO: $file: $words"* ]]; then
+        problem="the message is not one line 'DEMO: $file: $words...'"
+    elif [[ $mode -ne 3 ]]; then
+        problem="the BIOS video mode afterwards is $mode, not 3"
+    elif [[ $file != *.DLL ]]; then
+        # The Linux demo's words for the same file.
+        local option=--sprites linux
+        [[ $file == *.FNT ]] && option=--font
+        linux=$("$demo" "$option" "$drive/$file" "$drive/sim" 2>&1 >/dev/null)
+        [[ ${linux#"demo: $drive/$file: "} == "${message#"DEMO: $file: "}" ]] ||
+            problem="the Linux demo says '$linux'"
+    fi
+    if [[ -n $problem ]]; then
+        report_failure "$what: $problem" "$drive/run.log"
+    else
+        echo "ok   $what: '$message', errorlevel 1, text mode 3"
+    fi
+}
+
 # Refusals: the file damaged, how, and the words after "FILE: " (the Linux
 # demo gives the same for a sprite table or a font; a module's reason comes
 # from the DOS loader).
@@ -152,31 +181,15 @@ for refusal in "${refusals[@]}"; do
     fresh_drive "$drive"
     head -c "$keep" "$out/$file" >"$drive/$file"
     run_demo svga_et4000 "$drive" RD14.DLL /NOWAIT
-    lines=$(printf '%s\n' "$message" | grep -c .)
-    problem=""
-    if [[ -n $stopped ]]; then
-        problem=$stopped
-    elif [[ $level != 1 ]]; then
-        problem="errorlevel $level, not 1"
-    elif ((lines != 1)) || [[ $message != "DEMO: $file: $words"* ]]; then
-        problem="the message is not one line 'DEMO: $file: $words...'"
-    elif [[ $mode -ne 3 ]]; then
-        problem="the BIOS video mode afterwards is $mode, not 3"
-    fi
-    if [[ $file != *.DLL && -z $problem ]]; then
-        # The Linux demo's words for the same file.
-        option=--sprites
-        [[ $file == *.FNT ]] && option=--font
-        linux=$("$demo" "$option" "$drive/$file" "$drive/sim" 2>&1 >/dev/null)
-        [[ ${linux#"demo: $drive/$file: "} == "${message#"DEMO: $file: "}" ]] ||
-            problem="the Linux demo says '$linux'"
-    fi
-    if [[ -n $problem ]]; then
-        report_failure "damaged $file: $problem" "$drive/run.log"
-    else
-        echo "ok   damaged $file: '$message', errorlevel 1, text mode 3"
-    fi
+    check_refusal "damaged $file" "$file" "$words" "$drive"
 done
+
+# 2 MB of memory: the heap holds the files but not the three windows of
+# 640 x 480, which are asked for once the driver has set its mode.
+drive=$work/small_memory
+fresh_drive "$drive"
+DOSBOX_MEMSIZE=2 run_demo vesa_nolfb "$drive" RD03.DLL /NOWAIT
+check_refusal "2 MB of memory" RD03.DLL "no memory for the windows of its 640 x 480 mode" "$drive"
 
 echo
 echo "dos_demo_test: $failures failure(s), $((SECONDS - start)) s in DOSBox and the simulator"

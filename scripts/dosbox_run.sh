@@ -11,9 +11,10 @@
 # file there too and is printed here.
 #
 # Environment: DOSBOX (default dosbox), DOSBOX_TIMEOUT in seconds
-# (default 120), DOSBOX_KEEP=1 keeps the generated files in DIR,
-# DOSBOX_VIDEO the SDL video driver (default dummy: no window; x11 shows
-# DOSBox's window on DISPLAY, as scripts/dos_screenshot.sh does). The
+# (default 120), DOSBOX_MEMSIZE in MB (default 16), DOSBOX_KEEP=1 keeps
+# the generated files in DIR, DOSBOX_VIDEO the SDL video driver (default
+# dummy: no window; x11 shows DOSBox's window on DISPLAY, as
+# scripts/dos_screenshot.sh does). The
 # generated files have fixed names, so one DIR serves one run at a time.
 set -eu
 
@@ -71,7 +72,7 @@ waitonerror=false
 
 [dosbox]
 machine=$machine
-memsize=16
+memsize=${DOSBOX_MEMSIZE:-16}
 captures=$tmp
 
 [render]

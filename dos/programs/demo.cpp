@@ -21,8 +21,9 @@
 // missing, too large or damaged (the same words as the Linux demo's), a
 // module that does not load.
 //
-// Files are read whole into static buffers and modules placed by the LX
-// reader into static, page-aligned areas: the program allocates nothing.
+// Files are read whole into blocks of the heap, modules placed by the LX
+// reader into blocks of their own, and the windows allocated once the
+// driver has set its mode; memory that runs short is refused like a file.
 #include "demo_scene.h"
 #include "dos_command.h"
 #include "dos_file.h"
@@ -34,6 +35,7 @@
 #include "text_line.h"
 
 #include <stdint.h>
+#include <stdlib.h>
 
 namespace {
 
@@ -45,22 +47,10 @@ constexpr char kResultName[] = "DEMO.BIN";
 // Probe answers that name driver modules this kit does not have.
 constexpr const char *kMissingModules[] = {"RD00.DLL", "RD16.DLL", "RD17.DLL", "RD18.DLL"};
 
-constexpr uint32_t kModuleFileBytes = 256 * 1024;
-constexpr uint32_t kImageBytes = 256 * 1024;
-constexpr uint32_t kSpritesBytes = 64 * 1024;
-constexpr uint32_t kFontBytes = 256 * 1024;
-constexpr uint32_t kPixels = uint32_t(kDemoMaxWidth) * uint32_t(kDemoMaxHeight);
-constexpr uint32_t kShipImageBytes = 64 * 1024;
-
-uint8_t g_module_file[kModuleFileBytes];
-alignas(LX_MODULE_ALIGNMENT) uint8_t g_probe_image[kImageBytes];
-alignas(LX_MODULE_ALIGNMENT) uint8_t g_driver_image[kImageBytes];
-uint8_t g_sprites[kSpritesBytes];
-uint8_t g_font[kFontBytes];
-uint8_t g_scene1[kPixels];
-uint8_t g_scene2[kPixels];
-uint8_t g_screen[kPixels];
-uint8_t g_ship_image[kShipImageBytes];
+// The largest files read; each is read whole into a block of the heap.
+constexpr uint32_t kModuleLimit = 1024 * 1024;
+constexpr uint32_t kSpritesLimit = 1024 * 1024;
+constexpr uint32_t kFontLimit = 4 * 1024 * 1024;
 
 // The module's own slots and the retraces counted by the wrapper of its
 // retrace slot, which is called without an argument.
@@ -89,45 +79,90 @@ int32_t Refuse(const char *file, const char *reason) {
     return 1;
 }
 
-// Reads the whole file into buffer; its size, or -1 with the reason in why.
-int32_t ReadWhole(const char *name, uint8_t *buffer, uint32_t capacity, TEXT_LINE &why) {
+// A block of the heap of size bytes (at least 1), or null.
+uint8_t *Allocate(uint32_t size) {
+    return static_cast<uint8_t *>(malloc(size > 0 ? size : 1));
+}
+
+struct WHOLE_FILE {
+    uint8_t *data; // a block of the heap
+    uint32_t size;
+};
+
+// Reads the file whole into a block of the heap; false with the reason in
+// why.
+bool ReadWhole(const char *name, uint32_t limit, WHOLE_FILE &file, TEXT_LINE &why) {
     why = TEXT_LINE{};
+    file = WHOLE_FILE{nullptr, 0};
     const int32_t handle = dos_open(name, DOS_OPEN_READ);
     if (handle < 0) {
         LineAddAll(why, handle == -2 ? "no such file" : "cannot open", " (DOS error ", -handle,
                    ")");
-        return -1;
+        return false;
     }
-    const int32_t size = dos_read(handle, buffer, capacity);
+    const int32_t size = dos_seek(handle, 0, DOS_SEEK_END);
+    if (size < 0 || dos_seek(handle, 0, DOS_SEEK_SET) != 0) {
+        LineAddAll(why, "cannot read (DOS error ", size < 0 ? -size : 0, ")");
+    } else if (uint32_t(size) > limit) {
+        LineAddAll(why, "larger than ", int32_t(limit), " bytes");
+    } else if ((file.data = Allocate(uint32_t(size))) == nullptr) {
+        LineAddAll(why, "no memory for its ", size, " bytes");
+    } else {
+        const int32_t got = dos_read(handle, file.data, uint32_t(size));
+        file.size = uint32_t(size);
+        if (got != size) {
+            LineAddAll(why, "cannot read (DOS error ", got < 0 ? -got : 0, ")");
+        }
+    }
     dos_close(handle);
-    if (size < 0) {
-        LineAddAll(why, "cannot read (DOS error ", -size, ")");
-        return -1;
+    if (why.length > 0) {
+        free(file.data);
+        file = WHOLE_FILE{nullptr, 0};
+        return false;
     }
-    if (uint32_t(size) == capacity) {
-        LineAddAll(why, "larger than ", int32_t(capacity - 1), " bytes");
-        return -1;
-    }
-    return size;
+    return true;
 }
 
-// Reads the module file and places its image; null after printing the
+// A module's image in a block of the heap, at the alignment it was linked
+// for.
+struct PLACED_MODULE {
+    uint8_t *block;
+    uint8_t *image;
+};
+
+// Reads the module file and places its image; false after printing the
 // refusal.
-const uint8_t *LoadModule(const char *name, uint8_t *image) {
+bool LoadModule(const char *name, PLACED_MODULE &module) {
+    module = PLACED_MODULE{nullptr, nullptr};
     TEXT_LINE why;
-    const int32_t size = ReadWhole(name, g_module_file, kModuleFileBytes, why);
-    char error[160];
-    if (size >= 0 && lx_module_place(g_module_file, uint32_t(size), image, kImageBytes,
-                                     uint32_t(uintptr_t(image)), error, sizeof error) != 0) {
-        LineAdd(why, error);
+    WHOLE_FILE file;
+    if (ReadWhole(name, kModuleLimit, file, why)) {
+        char error[160];
+        const int32_t size = lx_module_size(file.data, file.size, error, sizeof error);
+        constexpr uint32_t kSlack = LX_MODULE_ALIGNMENT - 1;
+        if (size < 0) {
+            LineAdd(why, error);
+        } else if ((module.block = Allocate(uint32_t(size) + kSlack)) == nullptr) {
+            LineAddAll(why, "no memory for its image of ", size, " bytes");
+        } else {
+            module.image = reinterpret_cast<uint8_t *>((uintptr_t(module.block) + kSlack) &
+                                                       ~uintptr_t(kSlack));
+            if (lx_module_place(file.data, file.size, module.image, uint32_t(size),
+                                uint32_t(uintptr_t(module.image)), error, sizeof error) != 0) {
+                LineAdd(why, error);
+            }
+        }
+        free(file.data);
     }
     if (why.length > 0) {
+        free(module.block);
+        module = PLACED_MODULE{nullptr, nullptr};
         TEXT_LINE reason = {};
         LineAddAll(reason, kDemoModuleRefusal, ": ", why.text);
         Refuse(name, reason.text);
-        return nullptr;
+        return false;
     }
-    return image;
+    return true;
 }
 
 // The BIOS tick count (18.2 a second) at 0040:006C.
@@ -196,44 +231,42 @@ extern "C" int32_t dos_main(const char *command_tail) {
 
     // The sprites and the font, checked before anything is shown.
     TEXT_LINE why;
-    const int32_t sprites = ReadWhole(kSpritesName, g_sprites, kSpritesBytes, why);
-    if (sprites < 0 || !DemoCheckSprites(g_sprites, uint32_t(sprites), why)) {
+    WHOLE_FILE sprites, font;
+    if (!ReadWhole(kSpritesName, kSpritesLimit, sprites, why) ||
+        !DemoCheckSprites(sprites.data, sprites.size, why)) {
         return Refuse(kSpritesName, why.text);
     }
-    const int32_t font = ReadWhole(kFontName, g_font, kFontBytes, why);
-    if (font < 0 || !DemoCheckFont(g_font, uint32_t(font), why)) {
+    if (!ReadWhole(kFontName, kFontLimit, font, why) || !DemoCheckFont(font.data, font.size, why)) {
         return Refuse(kFontName, why.text);
-    }
-    if (DemoImageBytes(g_sprites) > kShipImageBytes) {
-        return Refuse(kSpritesName, "the ship's sprite is too large");
     }
 
     if (module[0] == 0) {
-        const uint8_t *probe = LoadModule(kProbeName, g_probe_image);
-        if (probe == nullptr) {
+        PLACED_MODULE probe;
+        if (!LoadModule(kProbeName, probe)) {
             return 1;
         }
-        const char *answer = RAS_driver_name(probe);
-        TEXT_LINE line = {};
-        LineAddAll(line, "probe: ", answer);
-        Print(line);
-        for (const char *missing : kMissingModules) {
-            if (dos_command_is(answer, missing)) {
-                line = TEXT_LINE{};
-                LineAddAll(line, "DEMO: no driver fits: the probe answers ", answer,
-                           ", a driver module this kit does not have");
-                Print(line);
-                return 1;
-            }
-        }
+        const char *answer = RAS_driver_name(probe.image);
         uint32_t i = 0;
         for (; answer[i] != 0 && i + 1 < sizeof module; i++) {
             module[i] = answer[i];
         }
         module[i] = 0;
+        free(probe.block);
+        TEXT_LINE line = {};
+        LineAddAll(line, "probe: ", module);
+        Print(line);
+        for (const char *missing : kMissingModules) {
+            if (dos_command_is(module, missing)) {
+                line = TEXT_LINE{};
+                LineAddAll(line, "DEMO: no driver fits: the probe answers ", module,
+                           ", a driver module this kit does not have");
+                Print(line);
+                return 1;
+            }
+        }
     }
-    const uint8_t *driver = LoadModule(module, g_driver_image);
-    if (driver == nullptr) {
+    PLACED_MODULE driver;
+    if (!LoadModule(module, driver)) {
         return 1;
     }
     RESULT_FILE file = {-1, nullptr};
@@ -245,7 +278,7 @@ extern "C" int32_t dos_main(const char *command_tail) {
 
     // The module's table with the retrace slot replaced by the counter.
     RETRACE_COUNT count = {};
-    const uint8_t *slots = driver;
+    const uint8_t *slots = driver.image;
     uint8_t *to = reinterpret_cast<uint8_t *>(&count.module_slots);
     for (uint32_t i = 0; i < sizeof count.module_slots; i++) {
         to[i] = slots[i];
@@ -257,10 +290,22 @@ extern "C" int32_t dos_main(const char *command_tail) {
     RAS_register_driver(reinterpret_cast<const uint8_t *>(&hooked));
     RAS_init_driver();
 
-    const DEMO_BUFFERS buffers{g_scene1, g_scene2,     g_screen,
-                               kPixels,  g_ship_image, kShipImageBytes};
-    DEMO_RUN run;
-    int32_t status = DemoPrepare(run, module, g_sprites, g_font, buffers);
+    // The windows, for the mode that the driver has set.
+    const RAS_DRIVER_INFO *info = RAS_describe_driver();
+    const bool fits = info->width >= 1 && info->width <= kDemoMaxWidth && info->height >= 1 &&
+                      info->height <= kDemoMaxHeight;
+    const uint32_t pixels = fits ? uint32_t(info->width) * uint32_t(info->height) : 1;
+    const DEMO_BUFFERS buffers{Allocate(pixels),
+                               Allocate(pixels),
+                               Allocate(pixels),
+                               pixels,
+                               Allocate(DemoImageBytes(sprites.data)),
+                               DemoImageBytes(sprites.data)};
+    DEMO_RUN run = {};
+    const bool allocated = buffers.scene1 != nullptr && buffers.scene2 != nullptr &&
+                           buffers.screen != nullptr && buffers.image != nullptr;
+    int32_t status =
+        allocated ? DemoPrepare(run, module, sprites.data, font.data, buffers) : DEMO_NO_ROOM;
     const uint32_t start = Ticks();
     if (status == DEMO_OK) {
         const DEMO_HOOKS hooks{&file, CountedRetraces, result ? WriteResult : nullptr, nullptr};
@@ -272,12 +317,23 @@ extern "C" int32_t dos_main(const char *command_tail) {
     }
     RAS_shutdown_driver();
     g_count = nullptr;
+    free(buffers.scene1);
+    free(buffers.scene2);
+    free(buffers.screen);
+    free(buffers.image);
+    free(driver.block);
+    free(font.data);
+    free(sprites.data);
     const bool closed = file.handle < 0 || dos_close(file.handle) == 0;
 
     TEXT_LINE reason = {};
     switch (status) {
     case DEMO_OK:
         break;
+    case DEMO_NO_ROOM:
+        LineAddAll(reason, "no memory for the windows of its ", info->width, " x ", info->height,
+                   " mode");
+        return Refuse(module, reason.text);
     case DEMO_BAD_SCREEN:
         LineAddAll(reason, "its mode ", run.width, " x ", run.height, " is too large for the demo");
         return Refuse(module, reason.text);
