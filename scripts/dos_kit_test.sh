@@ -75,7 +75,7 @@ for kind in cpp:hello.cpp cmake:CMakeLists.txt; do
         "$root/docs/dos.md" >"$work/hello/${kind#*:}"
     [[ -s $work/hello/${kind#*:} ]] || die "docs/dos.md has no ${kind%%:*} block to build"
 done
-cmake -S "$work/hello" -B "$work/hello/build" -G Ninja \
+cmake -S "$work/hello" -B "$work/hello/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/QuadrelRasterDos/i386-dos.cmake" \
     -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF \
     -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >"$log" 2>&1 &&
