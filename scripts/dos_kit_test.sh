@@ -123,13 +123,14 @@ BATCH
     level=$(tr -dc '0-9' <"$drive/LEVEL.TXT" 2>/dev/null)
 }
 
-# Runs: DOSBox machine, command, expected errorlevel, expected output line.
+# Runs: DOSBox machine, command, expected errorlevel, and the one line
+# (besides the probe's answer) expected, as an extended regular expression.
 # Each must leave the BIOS in text mode 3.
 runs=(
-    "svga_et4000|BOUNCE RD14.DLL /NOWAIT|0|BOUNCE RD14.DLL: done"
-    "svga_s3|BOUNCE /NOWAIT|0|BOUNCE RD04.DLL: done"
-    "svga_et4000|BOUNCE RD99.DLL /NOWAIT|1|BOUNCE: RD99.DLL: cannot open"
-    "svga_et4000|BOUNCE RD14.DLL /NOWAIT|1|BOUNCE: SPRITES.SHP: not a shape table, or a damaged one"
+    "svga_et4000|BOUNCE RD14.DLL /NOWAIT|0|BOUNCE RD14\.DLL: 640 x 400, 12 sprites, 300 frames in [0-9]+ ms"
+    "svga_s3|BOUNCE /NOWAIT|0|BOUNCE RD04\.DLL: 640 x 400, 12 sprites, 300 frames in [0-9]+ ms"
+    "svga_et4000|BOUNCE RD99.DLL /NOWAIT|1|BOUNCE: RD99\.DLL: no such file"
+    "svga_et4000|BOUNCE RD14.DLL /NOWAIT|1|BOUNCE: SPRITES\.SHP: entry 0: .* \(byte [0-9]+\)"
     "svga_et4000|HELLO RD14.DLL|0|HELLO: done"
 )
 failures=0
@@ -137,8 +138,8 @@ for case_ in "${runs[@]}"; do
     IFS='|' read -r machine command expected_level expected <<<"$case_"
     drive=$work/drive
     fresh_drive "$drive"
-    if [[ $expected == *damaged* ]]; then
-        # The table cut short inside its first shape's rows.
+    if [[ $expected == *SPRITES* ]]; then
+        # The table cut short inside its first shape.
         head -c 100 "$work/build/SPRITES.SHP" >"$drive/SPRITES.SHP"
     fi
     echo "== $command on $machine"
@@ -146,12 +147,19 @@ for case_ in "${runs[@]}"; do
     printf '%s\n' "$output" | sed 's/^/    /'
     echo "    errorlevel $level, then BIOS video mode $mode"
     lines=$(printf '%s\n' "$output" | grep -vc '^probe: ')
-    if [[ $level != "$expected_level" ]] || ! grep -qxF "$expected" <<<"$output" || ((lines != 1)); then
-        echo "FAIL $command on $machine: expected errorlevel $expected_level and the one line '$expected'"
+    if [[ $level != "$expected_level" ]] || ! grep -qxE "$expected" <<<"$output" || ((lines != 1)); then
+        echo "FAIL $command on $machine: expected errorlevel $expected_level and one line matching '$expected'"
         sed 's/^/    /' "$drive/run.log"
         failures=$((failures + 1))
     elif ((mode != 3)); then
         echo "FAIL $command on $machine left the BIOS in video mode $mode, not text mode 3"
+        failures=$((failures + 1))
+    fi
+    # The frames wait for the retrace: 300 of them at 70 Hz take about 4.3 s,
+    # and could not take under 3 s at any rate up to 100 Hz.
+    ms=$(sed -n 's/.* frames in \([0-9]*\) ms$/\1/p' <<<"$output")
+    if [[ -n $ms ]] && ((ms < 3000)); then
+        echo "FAIL $command on $machine: 300 frames in $ms ms, faster than any retrace"
         failures=$((failures + 1))
     fi
 done

@@ -10,18 +10,22 @@
 // sprites' old places in a window held in memory, draws the sprites at
 // their new places, waits for the start of the vertical retrace and copies
 // only the changed rectangles to the screen. A key ends it; with /NOWAIT it
-// ends by itself after a fixed number of frames.
+// ends by itself after a fixed number of frames. It then prints the mode,
+// the frames shown and the time they took.
 //
 // Errorlevel 0 when it ran, 1 with one line naming the file when a module
 // or the table cannot be used (before the screen mode is set, so the text
 // screen stays as it was).
+#include "dos_clock.h"
 #include "dos_command.h"
 #include "dos_file.h"
-#include "dpmi.h"
+#include "dos_keyboard.h"
 #include "lx_module.h"
 #include "raster.h"
 
+#include <algorithm>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 namespace {
@@ -30,8 +34,6 @@ constexpr char kProbeName[] = "RDPROBE.DLL";
 constexpr char kTableName[] = "SPRITES.SHP";
 constexpr int32_t kSprites = 12;
 constexpr int32_t kNoWaitFrames = 300;
-// A module file or a shape table is refused beyond this size.
-constexpr int32_t kMaxFileBytes = 1024 * 1024;
 
 // Background colours, set before the table's colour record, which may
 // replace them.
@@ -39,23 +41,11 @@ constexpr int32_t kBandColor = 240;
 constexpr int32_t kBandColors = 16;
 
 // One sprite: its table entry, its hot spot's place and its speed, and the
-// rectangle it covered when last drawn.
+// rectangle it covers there.
 struct SPRITE {
     int32_t entry;
     int32_t x, y, dx, dy;
     int32_t x0, y0, x1, y1;
-};
-
-// A file read whole into a block of the heap.
-struct FILE_BYTES {
-    uint8_t *bytes;
-    int32_t size;
-};
-
-// A module placed into a block of the heap, at a page-aligned address.
-struct MODULE {
-    void *block;
-    const uint8_t *image;
 };
 
 struct SCENE {
@@ -66,66 +56,54 @@ struct SCENE {
     int32_t count;
 };
 
-// One line of text on the console, in parts.
-void Print(const char *text) {
-    dos_console_print(text);
-}
+// A module placed into a block of the heap, at a page-aligned address.
+struct MODULE {
+    void *block;
+    const uint8_t *image;
+};
 
 int32_t Fail(const char *file, const char *what) {
-    Print("BOUNCE: ");
-    Print(file);
-    Print(": ");
-    Print(what);
-    Print("\r\n");
+    printf("BOUNCE: %s: %s\n", file, what);
     return 1;
 }
 
-// Reads a whole file into a new block; null bytes with a message printed.
-FILE_BYTES ReadWhole(const char *name) {
-    FILE_BYTES file = {nullptr, 0};
-    const int32_t handle = dos_open(name, DOS_OPEN_READ);
-    if (handle < 0) {
-        Fail(name, "cannot open");
-        return file;
+// Reads a whole file with dos_file_load; 0, or 1 with a message printed.
+int32_t Load(const char *name, uint8_t **data, uint32_t *size) {
+    const int32_t code = dos_file_load(name, data, size);
+    switch (code) {
+    case 0:
+        return 0;
+    case -2:
+        return Fail(name, "no such file");
+    case DOS_ERROR_NO_MEMORY:
+    case DOS_ERROR_TOO_BIG:
+        return Fail(name, "does not fit in memory");
+    default:
+        printf("BOUNCE: %s: cannot read (DOS error %d)\n", name, int(-code));
+        return 1;
     }
-    const int32_t size = dos_seek(handle, 0, DOS_SEEK_END);
-    if (size < 0 || dos_seek(handle, 0, DOS_SEEK_SET) != 0) {
-        Fail(name, "cannot read");
-    } else if (size == 0 || size > kMaxFileBytes) {
-        Fail(name, size == 0 ? "is empty" : "is too large");
-    } else if ((file.bytes = static_cast<uint8_t *>(malloc(uint32_t(size)))) == nullptr) {
-        Fail(name, "does not fit in memory");
-    } else if (dos_read(handle, file.bytes, uint32_t(size)) != size) {
-        Fail(name, "cannot read");
-        free(file.bytes);
-        file.bytes = nullptr;
-    } else {
-        file.size = size;
-    }
-    dos_close(handle);
-    return file;
 }
 
 // Reads a module file and places its image; a null image with a message
 // printed.
 MODULE LoadModule(const char *name) {
     MODULE module = {nullptr, nullptr};
-    const FILE_BYTES file = ReadWhole(name);
-    if (file.bytes == nullptr) {
+    uint8_t *file = nullptr;
+    uint32_t size = 0;
+    if (Load(name, &file, &size) != 0) {
         return module;
     }
     char error[160];
-    const int32_t size = lx_module_size(file.bytes, uint32_t(file.size), error, sizeof error);
-    if (size < 0) {
+    const int32_t bytes = lx_module_size(file, size, error, sizeof error);
+    if (bytes < 0) {
         Fail(name, error);
-    } else if ((module.block = malloc(uint32_t(size) + LX_MODULE_ALIGNMENT - 1)) == nullptr) {
+    } else if ((module.block = malloc(uint32_t(bytes) + LX_MODULE_ALIGNMENT)) == nullptr) {
         Fail(name, "does not fit in memory");
     } else {
-        uint8_t *image =
-            reinterpret_cast<uint8_t *>((uintptr_t(module.block) + LX_MODULE_ALIGNMENT - 1) &
-                                        ~uintptr_t(LX_MODULE_ALIGNMENT - 1));
-        if (lx_module_place(file.bytes, uint32_t(file.size), image, uint32_t(size),
-                            uint32_t(uintptr_t(image)), error, sizeof error) != 0) {
+        uint8_t *image = static_cast<uint8_t *>(module.block) +
+                         (LX_MODULE_ALIGNMENT - uintptr_t(module.block) % LX_MODULE_ALIGNMENT);
+        if (lx_module_place(file, size, image, uint32_t(bytes), uint32_t(uintptr_t(image)), error,
+                            sizeof error) != 0) {
             Fail(name, error);
             free(module.block);
             module.block = nullptr;
@@ -133,45 +111,50 @@ MODULE LoadModule(const char *name) {
             module.image = image;
         }
     }
-    free(file.bytes);
+    free(file);
     return module;
 }
 
+// What RAS_shape_fault finds, by its code.
+const char *const kShapeFaults[] = {
+    "sound",
+    "shorter than its head",
+    "the offset table runs past the end",
+    "no such entry",
+    "the shape's header runs past the end",
+    "the colour record's count lies past the end",
+    "the colour record claims more than 256 colours",
+    "the colour record's items run past the end",
+    "a row runs past the end",
+    "a row reaches beyond the shape's box",
+};
+
 // Reads the shape table and checks every entry (the first check also
 // covers the count and the offset table, which RAS_shape_count reads);
-// null bytes with a message printed.
-FILE_BYTES LoadTable(int32_t *entries) {
-    FILE_BYTES table = ReadWhole(kTableName);
-    if (table.bytes == nullptr) {
-        return table;
+// null with a message printed.
+uint8_t *LoadTable(int32_t *entries) {
+    uint8_t *table = nullptr;
+    uint32_t size = 0;
+    if (Load(kTableName, &table, &size) != 0) {
+        return nullptr;
     }
     int32_t count = 1;
     for (int32_t n = 0; n < count; n++) {
-        if (RAS_shape_check(table.bytes, table.size, n) != 0) {
-            Fail(kTableName, "not a shape table, or a damaged one");
-            free(table.bytes);
-            return FILE_BYTES{nullptr, 0};
+        RAS_SHAPE_FAULT fault = {};
+        if (RAS_shape_fault(table, int32_t(size), n, RAS_CHECK_ALL, &fault) != 0) {
+            const int32_t known = sizeof kShapeFaults / sizeof kShapeFaults[0];
+            printf("BOUNCE: %s: entry %d: %s (byte %u)\n", kTableName, int(n),
+                   fault.code > 0 && fault.code < known ? kShapeFaults[fault.code] : "damaged",
+                   unsigned(fault.at));
+            free(table);
+            return nullptr;
         }
         if (n == 0) {
-            count = int32_t(RAS_shape_count(table.bytes));
+            count = int32_t(RAS_shape_count(table));
         }
     }
     *entries = count;
     return table;
-}
-
-// A key is waiting (the BIOS keyboard buffer, interrupt 16h AH = 01h, whose
-// zero flag is clear when it holds a key); the key is taken out.
-bool KeyPressed() {
-    DPMI_REGS regs = {};
-    regs.eax = 0x0100;
-    if (!dpmi_real_int(0x16, &regs) || (regs.flags & 0x40) != 0) {
-        return false;
-    }
-    regs = DPMI_REGS{};
-    regs.eax = 0x0000;
-    dpmi_real_int(0x16, &regs);
-    return true;
 }
 
 // The background: horizontal bands of a blue ramp, hatched at the top and
@@ -241,16 +224,8 @@ void Move(const SCENE &s, SPRITE &p) {
     }
 }
 
-int32_t Min(int32_t a, int32_t b) {
-    return a < b ? a : b;
-}
-
-int32_t Max(int32_t a, int32_t b) {
-    return a > b ? a : b;
-}
-
-// Runs the animation until a key, or for kNoWaitFrames frames; returns the
-// number of frames shown.
+// Runs the animation until a key is pressed (the key is taken), or for
+// kNoWaitFrames frames; returns the number of frames shown.
 int32_t Animate(SCENE &s, bool no_wait) {
     RAS_PANE background = {&s.background, 0, 0, s.width - 1, s.height - 1};
     RAS_PANE drawing = {&s.drawing, 0, 0, s.width - 1, s.height - 1};
@@ -263,7 +238,8 @@ int32_t Animate(SCENE &s, bool no_wait) {
 
     int32_t frames = 0;
     SPRITE before[kSprites];
-    while (no_wait ? frames < kNoWaitFrames : !KeyPressed()) {
+    dos_key_flush();
+    while (no_wait ? frames < kNoWaitFrames : dos_key_waiting() == 0) {
         for (int32_t i = 0; i < s.count; i++) {
             const SPRITE &p = s.sprites[i];
             before[i] = p;
@@ -280,10 +256,10 @@ int32_t Animate(SCENE &s, bool no_wait) {
         for (int32_t i = 0; i < s.count; i++) {
             const SPRITE &a = before[i];
             const SPRITE &b = s.sprites[i];
-            const int32_t x0 = Max(Min(a.x0, b.x0), 0);
-            const int32_t y0 = Max(Min(a.y0, b.y0), 0);
-            const int32_t x1 = Min(Max(a.x1, b.x1), s.width - 1);
-            const int32_t y1 = Min(Max(a.y1, b.y1), s.height - 1);
+            const int32_t x0 = std::max(std::min(a.x0, b.x0), 0);
+            const int32_t y0 = std::max(std::min(a.y0, b.y0), 0);
+            const int32_t x1 = std::min(std::max(a.x1, b.x1), s.width - 1);
+            const int32_t y1 = std::min(std::max(a.y1, b.y1), s.height - 1);
             if (x0 <= x1 && y0 <= y1) {
                 RAS_PANE changed = {&s.drawing, x0, y0, x1, y1};
                 RAS_pane_refresh(&changed, x0, y0, x1, y1);
@@ -291,12 +267,15 @@ int32_t Animate(SCENE &s, bool no_wait) {
         }
         frames++;
     }
+    if (!no_wait) {
+        dos_key_read();
+    }
     return frames;
 }
 
 // Loads the driver module (the one the probe names when module is empty),
 // sets its mode and runs the animation. The table is checked.
-int32_t Run(char *module, uint32_t module_size, bool no_wait, const FILE_BYTES &table,
+int32_t Run(char *module, uint32_t module_size, bool no_wait, const uint8_t *table,
             int32_t entries) {
     if (module[0] == 0) {
         const MODULE probe = LoadModule(kProbeName);
@@ -305,16 +284,9 @@ int32_t Run(char *module, uint32_t module_size, bool no_wait, const FILE_BYTES &
         }
         // The library copies the answer into a buffer of its own, so the
         // probe is not needed past this call.
-        const char *answer = RAS_driver_name(probe.image);
-        uint32_t i = 0;
-        for (; answer[i] != 0 && i + 1 < module_size; i++) {
-            module[i] = answer[i];
-        }
-        module[i] = 0;
+        snprintf(module, module_size, "%s", RAS_driver_name(probe.image));
         free(probe.block);
-        Print("probe: ");
-        Print(module);
-        Print("\r\n");
+        printf("probe: %s\n", module);
     }
     const MODULE driver = LoadModule(module);
     if (driver.image == nullptr) {
@@ -323,7 +295,7 @@ int32_t Run(char *module, uint32_t module_size, bool no_wait, const FILE_BYTES &
     RAS_register_driver(driver.image);
     const RAS_DRIVER_INFO *info = RAS_describe_driver();
     SCENE s = {};
-    s.table = table.bytes;
+    s.table = table;
     s.width = info->width;
     s.height = info->height;
     if (s.width < 64 || s.height < 64 || s.width > 4096 || s.height > 4096) {
@@ -350,14 +322,15 @@ int32_t Run(char *module, uint32_t module_size, bool no_wait, const FILE_BYTES &
         RAS_DAC_write(i, palette + 3 * i);
     }
     PlaceSprites(s, entries);
-    Animate(s, no_wait);
+    const uint32_t start = dos_clock_ms();
+    const int32_t frames = Animate(s, no_wait);
+    const uint32_t took = dos_clock_ms() - start;
     RAS_shutdown_driver();
 
     free(windows);
     free(driver.block);
-    Print("BOUNCE ");
-    Print(module);
-    Print(": done\r\n");
+    printf("BOUNCE %s: %d x %d, %d sprites, %d frames in %u ms\n", module, int(s.width),
+           int(s.height), int(s.count), int(frames), unsigned(took));
     return 0;
 }
 
@@ -371,20 +344,18 @@ extern "C" int32_t dos_main(const char *command_tail) {
         if (dos_command_is(word, "/NOWAIT")) {
             no_wait = true;
         } else if (word[0] == '/' || module[0] != 0 || n >= sizeof module) {
-            Print("usage: BOUNCE [module.DLL] [/NOWAIT]\r\n");
+            printf("usage: BOUNCE [module.DLL] [/NOWAIT]\n");
             return 1;
         } else {
-            for (uint32_t i = 0; i <= n; i++) {
-                module[i] = word[i];
-            }
+            snprintf(module, sizeof module, "%s", word);
         }
     }
     int32_t entries = 0;
-    const FILE_BYTES table = LoadTable(&entries);
-    if (table.bytes == nullptr) {
+    uint8_t *table = LoadTable(&entries);
+    if (table == nullptr) {
         return 1;
     }
     const int32_t result = Run(module, sizeof module, no_wait, table, entries);
-    free(table.bytes);
+    free(table);
     return result;
 }
