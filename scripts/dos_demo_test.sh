@@ -15,6 +15,8 @@
 # reason, the same reason as the Linux demo gives for the same sprite table
 # or font. Every run must leave the BIOS in text mode 3 (VMODE, run after
 # DEMO in the same DOSBox session, returns the mode byte at 0040:0049).
+# Last, without /NOWAIT, DEMO must wait for a key after the sequence and
+# end on one (typed with xdotool into DOSBox's window on Xvfb).
 # DOSBOX_TIMEOUT bounds each DOSBox run.
 #
 # Exit status: 0 when every pair matched and every refusal was as
@@ -25,6 +27,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 work=$root/build-dos/demo-test
 script=dos_demo_test
 source "$root/scripts/dos_compare.sh"
+source "$root/scripts/setup.sh"
+need_packages "${SCREENSHOT_PACKAGES[@]}"
 # The sequence takes about 6.5 seconds of retraces; a hung run must not
 # hold the whole test.
 export DOSBOX_TIMEOUT=${DOSBOX_TIMEOUT:-40}
@@ -190,6 +194,42 @@ drive=$work/small_memory
 fresh_drive "$drive"
 DOSBOX_MEMSIZE=2 run_demo vesa_nolfb "$drive" RD03.DLL /NOWAIT
 check_refusal "2 MB of memory" RD03.DLL "no memory for the windows of its 640 x 480 mode" "$drive"
+
+# Without /NOWAIT DEMO waits for a key after the sequence: DOSBox with its
+# window on a virtual X display, still running after the sequence's 6.5 s,
+# a key typed into the window, and then errorlevel 0.
+drive=$work/key
+fresh_drive "$drive"
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
+xvfb=$!
+sleep 1
+# A process group of its own, so that DOSBox and its timeout end together.
+DISPLAY=$display DOSBOX_VIDEO=x11 setsid "$root/scripts/dosbox_run.sh" svga_et4000 "$drive" \
+    DEMO RD14.DLL >"$drive/run.log" 2>&1 &
+dosbox=$!
+sleep 12
+if ! kill -0 "$dosbox" 2>/dev/null; then
+    wait "$dosbox"
+    report_failure "DEMO without /NOWAIT ended before a key was pressed (errorlevel $?)" \
+        "$drive/run.log"
+else
+    window=$(DISPLAY=$display xdotool search --name DOSBox | head -n 1)
+    DISPLAY=$display xdotool windowfocus --sync "$window" key space
+    for _ in $(seq 20); do
+        kill -0 "$dosbox" 2>/dev/null || break
+        sleep 0.5
+    done
+    if kill -0 "$dosbox" 2>/dev/null; then
+        kill -- -"$dosbox" 2>/dev/null
+        report_failure "DEMO did not end 10 s after a key" "$drive/run.log"
+    elif wait "$dosbox"; then
+        echo "ok   DEMO waits for a key: '$(grep '^DEMO' "$drive/run.log")'"
+    else
+        report_failure "DEMO ended with errorlevel $? after a key" "$drive/run.log"
+    fi
+fi
+kill "$xvfb" 2>/dev/null
 
 echo
 echo "dos_demo_test: $failures failure(s), $((SECONDS - start)) s in DOSBox and the simulator"

@@ -25,10 +25,10 @@
 // reader into blocks of their own, and the windows allocated once the
 // driver has set its mode; memory that runs short is refused like a file.
 #include "demo_scene.h"
+#include "dos_clock.h"
 #include "dos_command.h"
 #include "dos_file.h"
-#include "dpmi.h"
-#include "hw.h"
+#include "dos_keyboard.h"
 #include "lx_module.h"
 #include "ras_driver.h"
 #include "raster.h"
@@ -46,11 +46,6 @@ constexpr char kResultName[] = "DEMO.BIN";
 
 // Probe answers that name driver modules this kit does not have.
 constexpr const char *kMissingModules[] = {"RD00.DLL", "RD16.DLL", "RD17.DLL", "RD18.DLL"};
-
-// The largest files read; each is read whole into a block of the heap.
-constexpr uint32_t kModuleLimit = 1024 * 1024;
-constexpr uint32_t kSpritesLimit = 1024 * 1024;
-constexpr uint32_t kFontLimit = 4 * 1024 * 1024;
 
 // The module's own slots and the retraces counted by the wrapper of its
 // retrace slot, which is called without an argument.
@@ -91,36 +86,22 @@ struct WHOLE_FILE {
 
 // Reads the file whole into a block of the heap; false with the reason in
 // why.
-bool ReadWhole(const char *name, uint32_t limit, WHOLE_FILE &file, TEXT_LINE &why) {
+bool ReadWhole(const char *name, WHOLE_FILE &file, TEXT_LINE &why) {
     why = TEXT_LINE{};
     file = WHOLE_FILE{nullptr, 0};
-    const int32_t handle = dos_open(name, DOS_OPEN_READ);
-    if (handle < 0) {
-        LineAddAll(why, handle == -2 ? "no such file" : "cannot open", " (DOS error ", -handle,
-                   ")");
-        return false;
+    const int32_t code = dos_file_load(name, &file.data, &file.size);
+    if (code == 0) {
+        return true;
     }
-    const int32_t size = dos_seek(handle, 0, DOS_SEEK_END);
-    if (size < 0 || dos_seek(handle, 0, DOS_SEEK_SET) != 0) {
-        LineAddAll(why, "cannot read (DOS error ", size < 0 ? -size : 0, ")");
-    } else if (uint32_t(size) > limit) {
-        LineAddAll(why, "larger than ", int32_t(limit), " bytes");
-    } else if ((file.data = Allocate(uint32_t(size))) == nullptr) {
-        LineAddAll(why, "no memory for its ", size, " bytes");
+    file = WHOLE_FILE{nullptr, 0};
+    if (code == -2) {
+        LineAdd(why, "no such file (DOS error 2)");
+    } else if (code == DOS_ERROR_NO_MEMORY || code == DOS_ERROR_TOO_BIG) {
+        LineAdd(why, "no memory for it");
     } else {
-        const int32_t got = dos_read(handle, file.data, uint32_t(size));
-        file.size = uint32_t(size);
-        if (got != size) {
-            LineAddAll(why, "cannot read (DOS error ", got < 0 ? -got : 0, ")");
-        }
+        LineAddAll(why, "cannot read (DOS error ", -code, ")");
     }
-    dos_close(handle);
-    if (why.length > 0) {
-        free(file.data);
-        file = WHOLE_FILE{nullptr, 0};
-        return false;
-    }
-    return true;
+    return false;
 }
 
 // A module's image in a block of the heap, at the alignment it was linked
@@ -136,7 +117,7 @@ bool LoadModule(const char *name, PLACED_MODULE &module) {
     module = PLACED_MODULE{nullptr, nullptr};
     TEXT_LINE why;
     WHOLE_FILE file;
-    if (ReadWhole(name, kModuleLimit, file, why)) {
+    if (ReadWhole(name, file, why)) {
         char error[160];
         const int32_t size = lx_module_size(file.data, file.size, error, sizeof error);
         constexpr uint32_t kSlack = LX_MODULE_ALIGNMENT - 1;
@@ -163,29 +144,6 @@ bool LoadModule(const char *name, PLACED_MODULE &module) {
         return false;
     }
     return true;
-}
-
-// The BIOS tick count (18.2 a second) at 0040:006C.
-uint32_t Ticks() {
-    return hw_phys_read(0x46C, 4);
-}
-
-// Waits for a key through the BIOS (interrupt 16h: AH = 01h looks, AH = 00h
-// takes the key).
-void WaitForKey() {
-    for (;;) {
-        DPMI_REGS regs = {};
-        regs.eax = 0x0100;
-        if (!dpmi_real_int(0x16, &regs)) {
-            return;
-        }
-        if ((regs.flags & 0x40) == 0) { // zero flag clear: a key is waiting
-            break;
-        }
-    }
-    DPMI_REGS regs = {};
-    regs.eax = 0x0000;
-    dpmi_real_int(0x16, &regs);
 }
 
 struct RESULT_FILE {
@@ -232,11 +190,11 @@ extern "C" int32_t dos_main(const char *command_tail) {
     // The sprites and the font, checked before anything is shown.
     TEXT_LINE why;
     WHOLE_FILE sprites, font;
-    if (!ReadWhole(kSpritesName, kSpritesLimit, sprites, why) ||
+    if (!ReadWhole(kSpritesName, sprites, why) ||
         !DemoCheckSprites(sprites.data, sprites.size, why)) {
         return Refuse(kSpritesName, why.text);
     }
-    if (!ReadWhole(kFontName, kFontLimit, font, why) || !DemoCheckFont(font.data, font.size, why)) {
+    if (!ReadWhole(kFontName, font, why) || !DemoCheckFont(font.data, font.size, why)) {
         return Refuse(kFontName, why.text);
     }
 
@@ -306,14 +264,16 @@ extern "C" int32_t dos_main(const char *command_tail) {
                            buffers.screen != nullptr && buffers.image != nullptr;
     int32_t status =
         allocated ? DemoPrepare(run, module, sprites.data, font.data, buffers) : DEMO_NO_ROOM;
-    const uint32_t start = Ticks();
+    const uint32_t start = dos_clock_ms();
     if (status == DEMO_OK) {
         const DEMO_HOOKS hooks{&file, CountedRetraces, result ? WriteResult : nullptr, nullptr};
         status = DemoRunSequence(run, hooks);
     }
-    const uint32_t ticks = Ticks() - start;
+    const uint32_t ms = dos_clock_ms() - start;
     if (status == DEMO_OK && wait) {
-        WaitForKey();
+        // A key pressed during the sequence does not end the last scene.
+        dos_key_flush();
+        dos_key_read();
     }
     RAS_shutdown_driver();
     g_count = nullptr;
@@ -348,8 +308,7 @@ extern "C" int32_t dos_main(const char *command_tail) {
     }
     TEXT_LINE line = {};
     LineAddAll(line, "DEMO ", run.title.text, ": ", int32_t(count.retraces), " retraces in ");
-    const int32_t ms = int32_t(ticks * 10000 / 182);
-    LineAddAll(line, ms / 1000, ".", ms / 100 % 10, " s");
+    LineAddAll(line, int32_t(ms / 1000), ".", int32_t(ms / 100 % 10), " s");
     if (result) {
         LineAddAll(line, ", ", int32_t(kDemoShots), " screens written to ", kResultName);
     }
