@@ -25,8 +25,9 @@
 // The same module on two adapters that behave alike gives the same file
 // byte for byte.
 //
-// Freestanding: no allocation and no library calls; the caller hands in the
-// buffers and the hooks, and gets refusals as text to print.
+// Freestanding: no allocation and no C library, only the raster library;
+// the caller hands in the buffers and the hooks, and gets refusals as text
+// to print.
 #pragma once
 
 #include "raster.h"
