@@ -9,7 +9,8 @@
 # Fails when the install names a path of the source or build tree, when
 # the example's build refers to one, when BOUNCE does not end with
 # errorlevel 0 within the time limit (with a module named on svga_et4000,
-# and through the probe on svga_s3), when a missing module or a damaged
+# through the probe on svga_s3, and ended by a key on svga_paradise), when
+# its frames come faster than a retrace, when a missing module or a damaged
 # shape table is not refused with one line and errorlevel 1, or when a run
 # leaves the screen in another mode than text mode 3. The program of
 # docs/dos.md's "Writing your own DOS program" is built and run the same
@@ -26,8 +27,14 @@ die() {
     exit 1
 }
 
+# The run that ends on a key press has DOSBox's window on a virtual X
+# display, where xdotool presses the key.
+source "$root/scripts/setup.sh"
+need_packages xvfb xdotool
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/quadrel-dos-kit.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+xvfb_pid=
+trap '[[ -n $xvfb_pid ]] && kill "$xvfb_pid"; rm -rf "$work"' EXIT
 case $work/ in
 "$root"/*) die "the temporary folder $work lies inside the tree; set TMPDIR elsewhere" ;;
 esac
@@ -123,10 +130,24 @@ BATCH
     level=$(tr -dc '0-9' <"$drive/LEVEL.TXT" 2>/dev/null)
 }
 
-# Runs: DOSBox machine, command, expected errorlevel, and the one line
-# (besides the probe's answer) expected, as an extended regular expression.
-# Each must leave the BIOS in text mode 3.
+# Presses the space bar in DOSBox's window on the X display once the
+# program has run for three seconds.
+press_key_later() {
+    local window
+    sleep 3
+    window=$(DISPLAY=$display xdotool search --sync --name DOSBox | head -n 1)
+    DISPLAY=$display xdotool windowfocus --sync "$window" key space
+}
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
+xvfb_pid=$!
+
+# Runs: DOSBox machine, command, expected errorlevel, the one line (besides
+# the probe's answer) expected, as an extended regular expression, and
+# "key" for a run that a key press ends. Each must leave the BIOS in text
+# mode 3.
 runs=(
+    "svga_paradise|BOUNCE RD15.DLL|0|BOUNCE RD15\.DLL: 640 x 400, 12 sprites, [1-9][0-9]* frames in [0-9]+ ms|key"
     "svga_et4000|BOUNCE RD14.DLL /NOWAIT|0|BOUNCE RD14\.DLL: 640 x 400, 12 sprites, 300 frames in [0-9]+ ms"
     "svga_s3|BOUNCE /NOWAIT|0|BOUNCE RD04\.DLL: 640 x 400, 12 sprites, 300 frames in [0-9]+ ms"
     "svga_et4000|BOUNCE RD99.DLL /NOWAIT|1|BOUNCE: RD99\.DLL: no such file"
@@ -135,7 +156,7 @@ runs=(
 )
 failures=0
 for case_ in "${runs[@]}"; do
-    IFS='|' read -r machine command expected_level expected <<<"$case_"
+    IFS='|' read -r machine command expected_level expected key <<<"$case_"
     drive=$work/drive
     fresh_drive "$drive"
     if [[ $expected == *SPRITES* ]]; then
@@ -143,7 +164,14 @@ for case_ in "${runs[@]}"; do
         head -c 100 "$work/build/SPRITES.SHP" >"$drive/SPRITES.SHP"
     fi
     echo "== $command on $machine"
-    run_program "$machine" "$drive" "$command"
+    if [[ $key == key ]]; then
+        press_key_later &
+        presser=$!
+        DISPLAY=$display DOSBOX_VIDEO=x11 run_program "$machine" "$drive" "$command"
+        wait "$presser"
+    else
+        run_program "$machine" "$drive" "$command"
+    fi
     printf '%s\n' "$output" | sed 's/^/    /'
     echo "    errorlevel $level, then BIOS video mode $mode"
     lines=$(printf '%s\n' "$output" | grep -vc '^probe: ')
@@ -156,10 +184,10 @@ for case_ in "${runs[@]}"; do
         failures=$((failures + 1))
     fi
     # The frames wait for the retrace: 300 of them at 70 Hz take about 4.3 s,
-    # and could not take under 3 s at any rate up to 100 Hz.
-    ms=$(sed -n 's/.* frames in \([0-9]*\) ms$/\1/p' <<<"$output")
-    if [[ -n $ms ]] && ((ms < 3000)); then
-        echo "FAIL $command on $machine: 300 frames in $ms ms, faster than any retrace"
+    # and none takes less than 10 ms at any rate up to 100 Hz.
+    read -r frames ms < <(sed -n 's/.*, \([0-9]*\) frames in \([0-9]*\) ms$/\1 \2/p' <<<"$output")
+    if [[ -n ${ms:-} ]] && ((ms < frames * 10)); then
+        echo "FAIL $command on $machine: $frames frames in $ms ms, faster than any retrace"
         failures=$((failures + 1))
     fi
 done
