@@ -138,9 +138,15 @@ press_key_later() {
     window=$(DISPLAY=$display xdotool search --sync --name DOSBox | head -n 1)
     DISPLAY=$display xdotool windowfocus --sync "$window" key space
 }
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
+# Xvfb picks a free display itself and names it on descriptor 3.
+Xvfb -displayfd 3 -screen 0 1024x768x24 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
+for _ in $(seq 50); do
+    [[ -s $work/display ]] && break
+    sleep 0.1
+done
+[[ -s $work/display ]] || die "Xvfb did not start"
+display=:$(tr -dc '0-9' <"$work/display")
 
 # Runs: DOSBox machine, command, expected errorlevel, the one line (besides
 # the probe's answer) expected, as an extended regular expression, and
