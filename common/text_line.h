@@ -29,19 +29,27 @@ inline void LineAddHex(TEXT_LINE &line, uint32_t value, int digits) {
     LineAdd(line, text);
 }
 
-inline void LineAddNumber(TEXT_LINE &line, int32_t value) {
+// A magnitude in decimal, after a minus sign when negative is set.
+inline void LineAddDecimal(TEXT_LINE &line, uint32_t magnitude, bool negative) {
     char text[12];
     uint32_t n = sizeof text - 1;
     text[n] = 0;
-    uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
     do {
         text[--n] = char('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
-    if (value < 0) {
+    if (negative) {
         text[--n] = '-';
     }
     LineAdd(line, text + n);
+}
+
+inline void LineAddNumber(TEXT_LINE &line, int32_t value) {
+    LineAddDecimal(line, value < 0 ? 0u - uint32_t(value) : uint32_t(value), value < 0);
+}
+
+inline void LineAddUnsigned(TEXT_LINE &line, uint32_t value) {
+    LineAddDecimal(line, value, false);
 }
 
 inline void LineAddPart(TEXT_LINE &line, const char *s) {
@@ -50,6 +58,10 @@ inline void LineAddPart(TEXT_LINE &line, const char *s) {
 
 inline void LineAddPart(TEXT_LINE &line, int32_t value) {
     LineAddNumber(line, value);
+}
+
+inline void LineAddPart(TEXT_LINE &line, uint32_t value) {
+    LineAddUnsigned(line, value);
 }
 
 // Appends texts and numbers in order.

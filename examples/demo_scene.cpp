@@ -2,6 +2,7 @@
 #include "demo_scene.h"
 
 #include "byte_order.h"
+#include "shape_fault_words.h"
 
 const char *const kDemoShotNames[kDemoShots] = {"scene", "faded-out", "faded-in", "dissolved"};
 const char kDemoModuleRefusal[] = "cannot load the driver module";
@@ -231,8 +232,14 @@ int32_t Shot(DEMO_RUN &run, const DEMO_HOOKS &hooks, int32_t shot) {
 bool DemoCheckSprites(const uint8_t *table, uint32_t size, TEXT_LINE &why) {
     why = TEXT_LINE{};
     for (int32_t n = 0; n < kDemoShapes; n++) {
-        if (size > 0x7FFFFFFF || RAS_shape_check(table, int32_t(size), n) != 0) {
-            LineAddAll(why, "damaged sprite table, entry ", n);
+        if (size > 0x7FFFFFFF) {
+            LineAdd(why, "the sprite table is too long");
+            return false;
+        }
+        RAS_SHAPE_FAULT fault = {};
+        if (RAS_shape_fault(table, int32_t(size), n, RAS_CHECK_ALL, &fault) != 0) {
+            LineAddAll(why, "damaged sprite table, entry ", n, ": ");
+            LineAddShapeFault(why, fault, FAULT_WORDS::MESSAGE);
             return false;
         }
     }

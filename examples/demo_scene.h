@@ -62,8 +62,8 @@ constexpr int32_t DemoRate(int32_t height) {
 }
 
 // Checks that the sprite table of size bytes holds every entry the scenes
-// draw, whole. false with the refusal ("damaged sprite table, entry 3")
-// in why.
+// draw, whole. false with the refusal in why: "damaged sprite table,
+// entry 3: " and the fault's words, as CELCUT gives them.
 bool DemoCheckSprites(const uint8_t *table, uint32_t size, TEXT_LINE &why);
 // The same for the 8 x 16 font block ("damaged font block").
 bool DemoCheckFont(const uint8_t *font, uint32_t size, TEXT_LINE &why);

@@ -140,7 +140,9 @@ TEST(Demo, RefusesADamagedInputNamingTheFile) {
         std::vector<std::string> options;
         std::string message; // its start
     } cases[] = {
-        {{"--sprites", dir / "cut.shp"}, dir / "cut.shp: damaged sprite table, entry 0\n"},
+        {{"--sprites", dir / "cut.shp"},
+         dir / "cut.shp: damaged sprite table, entry 0: its colour record at offset 529 runs "
+               "past the end of the file or holds more than 256 colours\n"},
         {{"--font", dir / "cut.fnt"}, dir / "cut.fnt: damaged font block\n"},
         {{"--sprites", dir / "none.shp"}, dir / "none.shp: cannot read\n"},
         {{"--module", "RD99.DLL"}, missing + ": cannot load the driver module: "},
