@@ -13,8 +13,8 @@
 # its frames come faster than a retrace, when a missing module or a damaged
 # shape table is not refused with one line and errorlevel 1, or when a run
 # leaves the screen in another mode than text mode 3. The program of
-# docs/dos.md's "Writing your own DOS program" is built and run the same
-# way.
+# docs/dos.md's "Writing your own DOS program" and a small C program are
+# built and run the same way.
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -91,6 +91,40 @@ cmake -S "$work/hello" -B "$work/hello/build" -G Ninja -DCMAKE_BUILD_TYPE=Releas
     die "cannot build the program of docs/dos.md"
 }
 
+echo "== a C program built the same way"
+# The package with C alone: the toolchain's C compiler finds the builtins,
+# and a C dos_main links with the library.
+mkdir "$work/cprog"
+cat >"$work/cprog/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.22)
+project(cprog LANGUAGES C)
+add_compile_options(-Wall -Wextra)
+find_package(QuadrelRasterDos REQUIRED)
+ras_dos_program(CPROG cprog.c)
+CMAKE
+cat >"$work/cprog/cprog.c" <<'C'
+#include "raster.h"
+#include <stdint.h>
+#include <stdio.h>
+
+int32_t dos_main(const char *command_tail) {
+    uint8_t pixels[4 * 4];
+    RAS_WINDOW window = {pixels, 3, 3, 0, 0};
+    RAS_PANE pane = {&window, 0, 0, 3, 3};
+    RAS_pane_wipe(&pane, 7);
+    printf("CPROG %s: %d\n", command_tail, (int)RAS_pixel_read(&pane, 2, 1));
+    return 0;
+}
+C
+cmake -S "$work/cprog" -B "$work/cprog/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/QuadrelRasterDos/i386-dos.cmake" \
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >"$log" 2>&1 &&
+    cmake --build "$work/cprog/build" >>"$log" 2>&1 || {
+    cat "$log"
+    die "cannot build the C program"
+}
+
 # A fresh DOS drive: the example's build folder as a user would run it,
 # with the program of the docs beside it, and VMODE.EXE of the kit's own
 # build, which reports the BIOS video mode.
@@ -99,7 +133,7 @@ vmode=$root/build-dos/out/VMODE.EXE
 fresh_drive() {
     rm -rf "$1" && mkdir -p "$1" &&
         cp "$work/build"/*.EXE "$work/build"/*.DLL "$work/build"/*.SHP "$work/hello/build/HELLO.EXE" \
-            "$vmode" "$1"/
+            "$work/cprog/build/CPROG.EXE" "$vmode" "$1"/
 }
 
 # Runs the command and then VMODE in one DOSBox session. Sets output (the
@@ -159,6 +193,7 @@ runs=(
     "svga_et4000|BOUNCE RD99.DLL /NOWAIT|1|BOUNCE: RD99\.DLL: no such file"
     "svga_et4000|BOUNCE RD14.DLL /NOWAIT|1|BOUNCE: SPRITES\.SHP: entry 0: .* \(byte [0-9]+\)"
     "svga_et4000|HELLO RD14.DLL|0|HELLO: done"
+    "vgaonly|CPROG word|0|CPROG word: 7"
 )
 failures=0
 for case_ in "${runs[@]}"; do

@@ -41,8 +41,12 @@ endforeach()
 
 # The compiler's 64-bit division and the like for i386 (libclang-rt-dev).
 if(NOT RAS_DOS_BUILTINS)
+    set(ras_dos_compiler ${CMAKE_CXX_COMPILER})
+    if(NOT CXX IN_LIST ras_dos_languages)
+        set(ras_dos_compiler ${CMAKE_C_COMPILER})
+    endif()
     execute_process(
-        COMMAND ${CMAKE_CXX_COMPILER} --target=i386-pc-linux-gnu --rtlib=compiler-rt
+        COMMAND ${ras_dos_compiler} --target=i386-pc-linux-gnu --rtlib=compiler-rt
             -print-libgcc-file-name
         OUTPUT_VARIABLE ras_dos_builtins OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(NOT EXISTS "${ras_dos_builtins}")
