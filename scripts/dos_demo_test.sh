@@ -28,7 +28,8 @@ work=$root/build-dos/demo-test
 script=dos_demo_test
 source "$root/scripts/dos_compare.sh"
 source "$root/scripts/setup.sh"
-need_packages "${SCREENSHOT_PACKAGES[@]}"
+source "$root/scripts/dosbox_display.sh"
+trap display_stop EXIT
 # The sequence takes about 6.5 seconds of retraces; a hung run must not
 # hold the whole test.
 export DOSBOX_TIMEOUT=${DOSBOX_TIMEOUT:-40}
@@ -200,10 +201,7 @@ check_refusal "2 MB of memory" RD03.DLL "no memory for the windows of its 640 x 
 # a key typed into the window, and then errorlevel 0.
 drive=$work/key
 fresh_drive "$drive"
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
-xvfb=$!
-sleep 1
+display_start || die "no virtual display for DOSBox's window"
 # A process group of its own, so that DOSBox and its timeout end together.
 DISPLAY=$display DOSBOX_VIDEO=x11 setsid "$root/scripts/dosbox_run.sh" svga_et4000 "$drive" \
     DEMO RD14.DLL >"$drive/run.log" 2>&1 &
@@ -214,8 +212,7 @@ if ! kill -0 "$dosbox" 2>/dev/null; then
     report_failure "DEMO without /NOWAIT ended before a key was pressed (errorlevel $?)" \
         "$drive/run.log"
 else
-    window=$(DISPLAY=$display xdotool search --name DOSBox | head -n 1)
-    DISPLAY=$display xdotool windowfocus --sync "$window" key space
+    display_press_key
     for _ in $(seq 20); do
         kill -0 "$dosbox" 2>/dev/null || break
         sleep 0.5
@@ -229,7 +226,7 @@ else
         report_failure "DEMO ended with errorlevel $? after a key" "$drive/run.log"
     fi
 fi
-kill "$xvfb" 2>/dev/null
+display_stop
 
 echo
 echo "dos_demo_test: $failures failure(s), $((SECONDS - start)) s in DOSBox and the simulator"

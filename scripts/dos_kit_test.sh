@@ -30,11 +30,10 @@ die() {
 # The run that ends on a key press has DOSBox's window on a virtual X
 # display, where xdotool presses the key.
 source "$root/scripts/setup.sh"
-need_packages xvfb xdotool
+source "$root/scripts/dosbox_display.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quadrel-dos-kit.XXXXXX")
-xvfb_pid=
-trap '[[ -n $xvfb_pid ]] && kill "$xvfb_pid"; rm -rf "$work"' EXIT
+trap 'display_stop; rm -rf "$work"' EXIT
 case $work/ in
 "$root"/*) die "the temporary folder $work lies inside the tree; set TMPDIR elsewhere" ;;
 esac
@@ -167,20 +166,10 @@ BATCH
 # Presses the space bar in DOSBox's window on the X display once the
 # program has run for three seconds.
 press_key_later() {
-    local window
     sleep 3
-    window=$(DISPLAY=$display xdotool search --sync --name DOSBox | head -n 1)
-    DISPLAY=$display xdotool windowfocus --sync "$window" key space
+    display_press_key
 }
-# Xvfb picks a free display itself and names it on descriptor 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do
-    [[ -s $work/display ]] && break
-    sleep 0.1
-done
-[[ -s $work/display ]] || die "Xvfb did not start"
-display=:$(tr -dc '0-9' <"$work/display")
+display_start || die "no virtual display for DOSBox's window"
 
 # Runs: DOSBox machine, command, expected errorlevel, the one line (besides
 # the probe's answer) expected, as an extended regular expression, and

@@ -20,33 +20,24 @@ output=$(realpath -m "$3")
 shift 3
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/setup.sh"
-need_packages "${SCREENSHOT_PACKAGES[@]}"
+source "$root/scripts/dosbox_display.sh"
 "$root/scripts/dos_build.sh" >/dev/null
 
 drive=$(mktemp -d)
-display=:$((90 + RANDOM % 100))
-xvfb_pid=
 dosbox_pid=
 cleanup() {
     [ -n "$dosbox_pid" ] && kill -- -"$dosbox_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    display_stop
     rm -rf "$drive"
 }
 trap cleanup EXIT
 cp "$root"/build-dos/out/* "$drive"/
 
-Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
-xvfb_pid=$!
-sleep 1
+display_start
 # A process group of its own, so that DOSBox and its timeout end together.
 DISPLAY=$display DOSBOX_VIDEO=x11 DOSBOX_TIMEOUT=$((seconds + 30)) \
     setsid "$root/scripts/dosbox_run.sh" "$machine" "$drive" "$@" >/dev/null 2>&1 &
 dosbox_pid=$!
 sleep "$seconds"
-window=$(DISPLAY=$display xdotool search --name DOSBox | head -n 1)
-if [ -z "$window" ]; then
-    echo "$0: no DOSBox window after $seconds s" >&2
-    exit 1
-fi
-DISPLAY=$display import -window "$window" "$output"
+display_grab "$output"
 echo "$output: $(identify -format '%w x %h' "$output")"
