@@ -5,7 +5,8 @@
 # for byte with the same test on the simulated adapter, the host's own check
 # (HWTEST) on each emulated adapter and the runtime's (RTTEST), DEMO's
 # result files compared with the Linux demo's, and the installed DOS kit
-# building and running a program from outside the tree.
+# building and running a program from outside the tree; last the boot
+# checks in Bochs, without DOS, on its Cirrus and standard VGA adapters.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -31,3 +32,5 @@ scripts/dos_hwtest.sh
 scripts/dos_rttest.sh
 scripts/dos_demo_test.sh
 scripts/dos_kit_test.sh
+echo "== Bochs"
+scripts/bochs_test.sh

@@ -1,0 +1,115 @@
+; A boot sector that reports what the adapter answers through port E9h and
+; ends the run: mode 13h through the BIOS, the Cirrus extension register
+; SR06 after writing the unlock value 12h, the chip ID in CR27, and the
+; VESA BIOS's signature and version (function 4F00h). It ends with the
+; exit line "EXIT 3", then writes "Shutdown" to port 8900h and halts.
+org 0x7c00
+bits 16
+start:
+    cli
+    xor ax, ax
+    mov ds, ax
+    mov es, ax
+    mov ss, ax
+    mov sp, 0x7c00
+    sti
+    mov ax, 0x0013
+    int 0x10
+    mov si, text_sr06
+    call print
+    mov dx, 0x3c4
+    mov ax, 0x1206
+    out dx, ax
+    mov al, 0x06
+    out dx, al
+    inc dx
+    in al, dx
+    call print_hex
+    mov si, text_cr27
+    call print
+    mov dx, 0x3d4
+    mov al, 0x27
+    out dx, al
+    inc dx
+    in al, dx
+    call print_hex
+    mov si, text_vbe
+    call print
+    mov di, 0x0600
+    mov dword [di], 'VBE2'
+    mov ax, 0x4f00
+    int 0x10
+    call print_hex_ax
+    mov si, text_space
+    call print
+    mov si, 0x0600
+    mov cx, 4
+.signature:
+    lodsb
+    cmp al, ' '
+    jb .dot
+    cmp al, '~'
+    jbe .put
+.dot:
+    mov al, '.'
+.put:
+    out 0xe9, al
+    loop .signature
+    mov si, text_space
+    call print
+    mov ax, [0x0604]
+    call print_hex_ax
+    mov si, text_exit
+    call print
+    mov dx, 0x8900
+    mov si, text_shutdown
+.shutdown:
+    lodsb
+    out dx, al
+    test al, al
+    jnz .shutdown
+.halt:
+    cli
+    hlt
+    jmp .halt
+
+; Prints the zero-ended text at SI through port E9h.
+print:
+    lodsb
+    test al, al
+    jz .done
+    out 0xe9, al
+    jmp print
+.done:
+    ret
+
+; Prints AX, or AL, as hexadecimal digits through port E9h.
+print_hex_ax:
+    push ax
+    mov al, ah
+    call print_hex
+    pop ax
+print_hex:
+    push ax
+    shr al, 4
+    call .digit
+    pop ax
+.digit:
+    and al, 0x0f
+    add al, '0'
+    cmp al, '9'
+    jbe .out
+    add al, 'A' - '9' - 1
+.out:
+    out 0xe9, al
+    ret
+
+text_sr06 db "SR06=", 0
+text_cr27 db " CR27=", 0
+text_vbe db " 4F00=", 0
+text_space db " ", 0
+text_exit db 10, "EXIT 3", 10, 0
+text_shutdown db "Shutdown", 0
+
+    times 510 - ($ - $$) db 0
+    dw 0xaa55

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# bochs_test.sh - boots the kit's checks in Bochs, without DOS, on its
+# Cirrus and its standard VGA adapter.
+#
+#   scripts/bochs_test.sh
+#
+# First a boot sector of our own (dos/emulator/adapter_report.asm) on each
+# adapter: it proves the runner (scripts/bochs_run.sh: the E9h stream, the
+# exit line's errorlevel, the end through port 8900h) and pins what each
+# adapter's registers and VGA BIOS answer.
+#
+# Exit status: 0 when every run answered as recorded, 1 otherwise.
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=$root/build-dos/bochs
+source "$root/scripts/setup.sh"
+need_packages "${BOCHS_PACKAGES[@]}"
+export BOCHS_TIMEOUT=${BOCHS_TIMEOUT:-60}
+
+failures=0
+fail() {
+    echo "FAIL $1"
+    [[ -n ${2:-} && -f $2 ]] && sed 's/^/    /' "$2"
+    failures=$((failures + 1))
+}
+
+# What the boot sector reports on each adapter: SR06 after the Cirrus
+# unlock, CR27 (B8h: a CL-GD5446), the VESA BIOS's 4F00h status, signature
+# and version.
+reports=(
+    "cirrus SR06=12 CR27=B8 4F00=004F VESA 0200"
+    "std SR06=00 CR27=00 4F00=004F VESA 0200"
+)
+
+start=$SECONDS
+mkdir -p "$work"
+nasm -f bin -o "$work/adapter_report.bin" "$root/dos/emulator/adapter_report.asm" ||
+    fail "cannot assemble the adapter report"
+# A 1.44 MB floppy with the boot sector in front.
+truncate -s 0 "$work/adapter_report.img"
+truncate -s 1474560 "$work/adapter_report.img"
+dd if="$work/adapter_report.bin" of="$work/adapter_report.img" conv=notrunc status=none
+for report in "${reports[@]}"; do
+    read -r adapter expected <<<"$report"
+    log=$work/report_$adapter.log
+    "$root/scripts/bochs_run.sh" "$adapter" "$work/adapter_report.img" "$log" 2>"$log.err"
+    status=$?
+    answer=$(head -n 1 "$log")
+    if ((status != 3)); then
+        fail "the adapter report on $adapter ended with $status, not 3" "$log.err"
+    elif [[ $answer != "$expected" ]]; then
+        fail "the adapter report on $adapter answered '$answer', expected '$expected'"
+    else
+        echo "ok   $adapter: $answer"
+    fi
+done
+
+echo
+echo "bochs_test: $failures failure(s), $((SECONDS - start)) s in Bochs"
+((failures == 0))
