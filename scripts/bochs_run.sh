@@ -1,129 +1,74 @@
 #!/bin/sh
-# bochs_run.sh ADAPTER IMAGE OUTPUT - boots a floppy image in Bochs,
-# headless, writes what the guest sent to port E9h into OUTPUT and exits
-# with the errorlevel that the boot loader's exit line reports.
+# bochs_run.sh ADAPTER DIR COMMAND... - runs one DOS command of the kit in
+# Bochs without DOS, from the boot disk, with the files of DIR on it, and
+# exits with the command's errorlevel.
 #
-# ADAPTER is cirrus (Bochs's CL-GD5446 on the PCI bus, with the Cirrus VGA
-# BIOS of the vgabios package) or std (Bochs's standard VGA with its VBE
-# extension and the LGPL VGA BIOS that has the VESA functions). The
-# configuration is generated: 32 MB of memory, the floppy as the boot
-# drive, no sound, mouse or network, port E9h passed to standard output,
-# and a clock that runs as fast as the host can emulate (sync=none).
-# Debian's Bochs is built with its debugger, which stops before the first
-# instruction: a "c" on standard input lets it run. The guest ends the run
-# by writing "Shutdown" to port 8900h, which Bochs treats as a panic; the
-# panic's action is "fatal", so Bochs exits at once instead of asking.
-# Bochs's debugger shares standard output with port E9h: the stream starts
-# after the debugger's echo of "c" and ends before the line it prints when
-# the simulation stops, and only that part lands in OUTPUT.
+# ADAPTER is cirrus (Bochs's CL-GD5446 with the Cirrus VGA BIOS) or std
+# (Bochs's standard VGA with the LGPL VGA BIOS and its VBE functions); see
+# scripts/bochs_boot.sh, which boots the disk. The boot disk
+# (build-dos/out/BOOTDISK.BIN, written into a 1.44 MB image by the main
+# build's bootdisk tool) holds every file of DIR; the command's first word
+# names the program among them. The loader's port E9h output is read back
+# by `bootdisk --extract`: the files the program created land in DIR, its
+# console text is printed here, then "errorlevel N".
 #
-# The exit line is "EXIT n" (n the errorlevel in decimal) on a line of its
-# own in the E9h stream; the last one counts.
-#
-# Environment: BOCHS (default bochs-bin), BOCHS_TIMEOUT in seconds (default
-# 120), BOCHS_MEGS memory in MB (default 32), BOCHS_KEEP=DIR keeps the
-# generated configuration, Bochs's log and its whole standard output in DIR.
-#
+# Environment: as for bochs_boot.sh (BOCHS, BOCHS_TIMEOUT, BOCHS_MEGS,
+# BOCHS_KEEP), and BOCHS_LOG a path that receives the port's output (else
+# it goes to a temporary file), BOOTDISK the tool (default
+# build-dos/host/dos/linux_tools/bootdisk), BOOTDISK_BIN the boot code
+# (default build-dos/out/BOOTDISK.BIN).
 # Exit status: the errorlevel; 125 when Bochs did not finish in time, 126
-# when the stream has no exit line, 2 for a wrong call.
+# when the program left no errorlevel (the loader failed, the machine
+# stopped).
 set -eu
 
-if [ $# -ne 3 ]; then
-    echo "usage: $0 cirrus|std IMAGE OUTPUT" >&2
+if [ $# -lt 3 ]; then
+    echo "usage: $0 ADAPTER DIR COMMAND..." >&2
     exit 2
 fi
 adapter=$1
-image=$2
-output=$3
-bochs=${BOCHS:-bochs-bin}
-limit=${BOCHS_TIMEOUT:-120}
+dir=$2
+shift 2
+command="$*"
+root=$(cd "$(dirname "$0")/.." && pwd)
+tool=${BOOTDISK:-$root/build-dos/host/dos/linux_tools/bootdisk}
+boot=${BOOTDISK_BIN:-$root/build-dos/out/BOOTDISK.BIN}
 
-case $adapter in
-cirrus)
-    vga="vga: extension=cirrus, update_freq=5"
-    vgarom=/usr/share/vgabios/vgabios.cirrus.bin
-    pci="pci: enabled=1, chipset=i440fx, slot1=cirrus"
-    ;;
-std)
-    vga="vga: extension=vbe, update_freq=5"
-    vgarom=/usr/share/bochs/VGABIOS-lgpl-latest
-    pci="pci: enabled=1, chipset=i440fx"
-    ;;
-*)
-    echo "$0: adapter $adapter is neither cirrus nor std" >&2
-    exit 2
-    ;;
-esac
-if [ ! -f "$image" ]; then
-    echo "$0: no image $image" >&2
+if [ ! -d "$dir" ]; then
+    echo "$0: no directory $dir" >&2
     exit 2
 fi
-for rom in /usr/share/bochs/BIOS-bochs-latest "$vgarom"; do
-    if [ ! -f "$rom" ]; then
-        echo "$0: no ROM $rom (packages bochsbios, vgabios)" >&2
+for f in "$tool" "$boot"; do
+    if [ ! -f "$f" ]; then
+        echo "$0: no $f (run scripts/dos_build.sh first)" >&2
         exit 2
     fi
 done
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-# Bochs locks the images it opens; a copy lets runs share one image.
-cp "$image" "$tmp/floppy.img"
+log=${BOCHS_LOG:-$tmp/port.log}
 
-cat >"$tmp/bochsrc" <<CONF
-megs: ${BOCHS_MEGS:-32}
-romimage: file=/usr/share/bochs/BIOS-bochs-latest
-vgaromimage: file=$vgarom
-$vga
-$pci
-floppya: image=$tmp/floppy.img, status=inserted
-boot: floppy
-floppy_bootsig_check: disabled=0
-display_library: term
-port_e9_hack: enabled=1
-clock: sync=none, time0=local
-mouse: enabled=0
-speaker: enabled=0
-sound: waveoutdrv=dummy, waveindrv=dummy, midioutdrv=dummy
-log: $tmp/bochs.log
-panic: action=fatal
-error: action=report
-info: action=ignore
-debug: action=ignore
-CONF
+# Every file of DIR goes on the disk.
+set --
+for f in "$dir"/*; do
+    [ -f "$f" ] && set -- "$@" "$f"
+done
+"$tool" "$boot" "$tmp/disk.img" "$command" "$@" || exit 2
 
-# The term display draws the guest's screen on a pseudo-terminal of its
-# own, which nobody looks at; it needs a terminal type, not a terminal.
-# Bochs catches SIGTERM (its debugger takes it as a break), so the time
-# limit kills it.
 status=0
-printf 'c\n' | TERM=vt100 timeout -s KILL "$limit" "$bochs" -q -f "$tmp/bochsrc" \
-    >"$tmp/stdout" 2>"$tmp/stderr" || status=$?
+"$root/scripts/bochs_boot.sh" "$adapter" "$tmp/disk.img" "$log" 2>"$tmp/boot.err" || status=$?
 
-# The E9h stream: after the debugger's "<bochs:1> c" line, up to the
-# debugger's stop line "(0).[ticks] [0x...]" when there is one.
-perl -0777 -ne '
-    my $i = index($_, "<bochs:1> c\n");
-    if ($i < 0) { exit 1 }
-    $_ = substr($_, $i + 12);
-    s/\(0\)\.\[\d+\] \[0x[0-9a-f]{12}\] [^\n]*\n?(?:.*)\z//s;
-    print;
-' "$tmp/stdout" >"$output" || : >"$output"
-
-if [ -n "${BOCHS_KEEP:-}" ]; then
-    mkdir -p "$BOCHS_KEEP"
-    cp "$tmp/bochsrc" "$tmp/stdout" "$tmp/stderr" "$BOCHS_KEEP/"
-    [ -f "$tmp/bochs.log" ] && cp "$tmp/bochs.log" "$BOCHS_KEEP/"
-fi
-if [ $status -eq 124 ] || [ $status -eq 137 ]; then
-    echo "$0: Bochs did not finish within $limit s ($adapter: $image)" >&2
+errorlevel=0
+"$tool" --extract "$log" "$dir" 2>"$tmp/extract.err" || errorlevel=$?
+if [ $status -eq 125 ]; then
+    cat "$tmp/boot.err" >&2
     exit 125
 fi
-errorlevel=$(tr -d '\r' <"$output" | sed -n 's/^EXIT \([0-9][0-9]*\)$/\1/p' | tail -n 1)
-if [ -z "$errorlevel" ]; then
-    echo "$0: the guest left no exit line ($adapter: $image); Bochs said:" >&2
-    grep -v 'lt_dlhandle\|loaded plugin' "$tmp/stderr" | tail -n 20 >&2
-    [ -f "$tmp/bochs.log" ] && tail -n 20 "$tmp/bochs.log" >&2
+if [ $errorlevel -ge 125 ] && [ $errorlevel -le 127 ]; then
+    echo "$0: the command left no errorlevel ($adapter: $command)" >&2
+    cat "$tmp/extract.err" "$tmp/boot.err" >&2
     exit 126
 fi
+echo "errorlevel $errorlevel"
 exit "$errorlevel"

@@ -5,9 +5,9 @@
 #   scripts/bochs_test.sh
 #
 # First a boot sector of our own (dos/emulator/adapter_report.asm) on each
-# adapter: it proves the runner (scripts/bochs_run.sh: the E9h stream, the
-# exit line's errorlevel, the end through port 8900h) and pins what each
-# adapter's registers and VGA BIOS answer.
+# adapter: it proves the boot (scripts/bochs_boot.sh: the E9h stream and
+# the end through port 8900h) and pins what each adapter's registers and
+# VGA BIOS answer.
 #
 # Exit status: 0 when every run answered as recorded, 1 otherwise.
 set -uo pipefail
@@ -26,11 +26,12 @@ fail() {
 }
 
 # What the boot sector reports on each adapter: SR06 after the Cirrus
-# unlock, CR27 (B8h: a CL-GD5446), the VESA BIOS's 4F00h status, signature
-# and version.
+# unlock, CR27 (B8h: a CL-GD5446), GR0F after 20h and A7h were written
+# (Bochs's Cirrus keeps every bit, so the probe's Ahead step fires there),
+# the VESA BIOS's 4F00h status, signature and version.
 reports=(
-    "cirrus SR06=12 CR27=B8 4F00=004F VESA 0200"
-    "std SR06=00 CR27=00 4F00=004F VESA 0200"
+    "cirrus SR06=12 CR27=B8 GR0F=20 A7 4F00=004F VESA 0200"
+    "std SR06=00 CR27=00 GR0F=00 00 4F00=004F VESA 0200"
 )
 
 start=$SECONDS
@@ -44,11 +45,11 @@ dd if="$work/adapter_report.bin" of="$work/adapter_report.img" conv=notrunc stat
 for report in "${reports[@]}"; do
     read -r adapter expected <<<"$report"
     log=$work/report_$adapter.log
-    "$root/scripts/bochs_run.sh" "$adapter" "$work/adapter_report.img" "$log" 2>"$log.err"
+    "$root/scripts/bochs_boot.sh" "$adapter" "$work/adapter_report.img" "$log" 2>"$log.err"
     status=$?
     answer=$(head -n 1 "$log")
-    if ((status != 3)); then
-        fail "the adapter report on $adapter ended with $status, not 3" "$log.err"
+    if ((status != 0)); then
+        fail "the adapter report on $adapter did not end through the shutdown port ($status)" "$log.err"
     elif [[ $answer != "$expected" ]]; then
         fail "the adapter report on $adapter answered '$answer', expected '$expected'"
     else

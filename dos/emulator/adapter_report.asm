@@ -1,8 +1,10 @@
 ; A boot sector that reports what the adapter answers through port E9h and
 ; ends the run: mode 13h through the BIOS, the Cirrus extension register
-; SR06 after writing the unlock value 12h, the chip ID in CR27, and the
+; SR06 after writing the unlock value 12h, the chip ID in CR27, GR0F after
+; writing 20h (the Ahead extensions' enable) and after writing A7h, and the
 ; VESA BIOS's signature and version (function 4F00h). It ends with the
-; exit line "EXIT 3", then writes "Shutdown" to port 8900h and halts.
+; exit line "@@QB EXIT 0", as the boot disk's loader ends, then writes
+; "Shutdown" to port 8900h and halts.
 org 0x7c00
 bits 16
 start:
@@ -33,6 +35,14 @@ start:
     inc dx
     in al, dx
     call print_hex
+    mov si, text_gr0f
+    call print
+    mov ah, 0x20
+    call write_read_gr0f
+    mov si, text_space
+    call print
+    mov ah, 0xa7
+    call write_read_gr0f
     mov si, text_vbe
     call print
     mov di, 0x0600
@@ -73,6 +83,16 @@ start:
     hlt
     jmp .halt
 
+; Writes AH to GR0F, reads it back and prints it.
+write_read_gr0f:
+    mov dx, 0x3ce
+    mov al, 0x0f
+    out dx, ax
+    out dx, al
+    inc dx
+    in al, dx
+    jmp print_hex
+
 ; Prints the zero-ended text at SI through port E9h.
 print:
     lodsb
@@ -106,9 +126,10 @@ print_hex:
 
 text_sr06 db "SR06=", 0
 text_cr27 db " CR27=", 0
+text_gr0f db " GR0F=", 0
 text_vbe db " 4F00=", 0
 text_space db " ", 0
-text_exit db 10, "EXIT 3", 10, 0
+text_exit db 10, "@@QB EXIT 0", 10, 0
 text_shutdown db "Shutdown", 0
 
     times 510 - ($ - $$) db 0
