@@ -8,11 +8,10 @@
 # configuration is generated: 32 MB of memory, the floppy as the boot
 # drive, no sound, mouse or network, port E9h passed to standard output,
 # and a clock that runs as fast as the host can emulate (sync=none).
-# Debian's Bochs has no display-less GUI; its VNC display (rfb) with no
-# client to wait for serves, in a network namespace of its own (unshare
-# -rn) when the system allows one, so that its port is reachable from
-# nowhere. (Its text display, term, makes Bochs's VBE screen update write
-# past its buffer and crash in modes above 640 x 480.)
+# The display is Bochs's SDL2 one on SDL's dummy video driver: no window
+# and no X display, and any VBE or Cirrus mode. (Of Debian's other displays
+# the text one, term, makes Bochs crash in the modes above 640 x 480, and
+# the VNC one, rfb, refuses them on the Cirrus adapter and opens a port.)
 # Debian's Bochs is built with its debugger, which stops before the first
 # instruction: a "c" on standard input lets it run. The guest ends the run
 # by writing "Shutdown" to port 8900h, which Bochs treats as a panic; the
@@ -84,7 +83,7 @@ floppya: image=$tmp/floppy.img, status=inserted
 boot: floppy
 floppy_bootsig_check: disabled=0
 cpu: reset_on_triple_fault=0
-display_library: rfb, options="timeout=0"
+display_library: sdl2
 port_e9_hack: enabled=1
 clock: sync=none, time0=local
 mouse: enabled=0
@@ -99,13 +98,9 @@ CONF
 
 # Bochs catches SIGTERM (its debugger takes it as a break), so the time
 # limit kills it.
-isolate=
-if unshare -rn true 2>/dev/null; then
-    isolate="unshare -rn"
-fi
 status=0
-# shellcheck disable=SC2086 # $isolate is two words or none
-printf 'c\n' | timeout -s KILL "$limit" $isolate "$bochs" -q -f "$tmp/bochsrc" \
+printf 'c\n' | SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+    timeout -s KILL "$limit" "$bochs" -q -f "$tmp/bochsrc" \
     >"$tmp/stdout" 2>"$tmp/stderr" || status=$?
 
 # The E9h stream: after the debugger's "<bochs:1> c" line, up to the

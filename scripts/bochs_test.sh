@@ -25,13 +25,16 @@ fail() {
     failures=$((failures + 1))
 }
 
-# What the boot sector reports on each adapter: SR06 after the Cirrus
-# unlock, CR27 (B8h: a CL-GD5446), GR0F after 20h and A7h were written
-# (Bochs's Cirrus keeps every bit, so the probe's Ahead step fires there),
-# the VESA BIOS's 4F00h status, signature and version.
+# What the boot sector reports on each adapter, two lines: SR06 after the
+# Cirrus unlock, CR27 (B8h: a CL-GD5446), GR0F after 20h and A7h were
+# written (Bochs's Cirrus keeps every bit, so the probe's Ahead step fires
+# there), the VESA BIOS's 4F00h status, signature and version; then for
+# the modes 100h, 101h, 103h and 105h 4F01h's status, the attributes and
+# the window granularity in KB (the Cirrus BIOS has no mode 100h), and the
+# status of 4F05h.
 reports=(
-    "cirrus SR06=12 CR27=B8 GR0F=20 A7 4F00=004F VESA 0200"
-    "std SR06=00 CR27=00 GR0F=00 00 4F00=004F VESA 0200"
+    "cirrus|SR06=12 CR27=B8 GR0F=20 A7 4F00=004F VESA 0200|0100=014F 0000 0000 0101=004F 00BF 0010 0103=004F 00BF 0010 0105=004F 00BF 0010 4F05=004F"
+    "std|SR06=00 CR27=00 GR0F=00 00 4F00=004F VESA 0200|0100=004F 00BF 0020 0101=004F 00BF 0020 0103=004F 00BF 0020 0105=004F 00BF 0020 4F05=004F"
 )
 
 start=$SECONDS
@@ -43,17 +46,18 @@ truncate -s 0 "$work/adapter_report.img"
 truncate -s 1474560 "$work/adapter_report.img"
 dd if="$work/adapter_report.bin" of="$work/adapter_report.img" conv=notrunc status=none
 for report in "${reports[@]}"; do
-    read -r adapter expected <<<"$report"
+    IFS='|' read -r adapter registers vesa <<<"$report"
     log=$work/report_$adapter.log
     "$root/scripts/bochs_boot.sh" "$adapter" "$work/adapter_report.img" "$log" 2>"$log.err"
     status=$?
-    answer=$(head -n 1 "$log")
+    answer=$(head -n 2 "$log")
     if ((status != 0)); then
         fail "the adapter report on $adapter did not end through the shutdown port ($status)" "$log.err"
-    elif [[ $answer != "$expected" ]]; then
-        fail "the adapter report on $adapter answered '$answer', expected '$expected'"
+    elif [[ $answer != "$registers"$'\n'"$vesa" ]]; then
+        fail "the adapter report on $adapter answered" "$log"
     else
-        echo "ok   $adapter: $answer"
+        echo "ok   $adapter: $registers"
+        echo "     $vesa"
     fi
 done
 

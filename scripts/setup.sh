@@ -34,11 +34,11 @@ BENCH_PACKAGES=(libbenchmark-dev liballegro4-dev libsdl2-dev pkg-config netpbm h
 # i386 builtins, the LLVM binary tools, the 32-bit C++ library headers,
 # nasm for the start-up stub and DOSBox to run the programs.
 DOS_PACKAGES=(clang lld llvm libclang-rt-dev lib32stdc++-12-dev nasm dosbox)
-# The DOS programs booted without DOS in Bochs: the emulator (with its VNC
-# display, run without a client), its BIOS and the VGA BIOSes of its
-# adapters (the Cirrus one and the LGPL one with VBE), nasm for the boot
-# sectors.
-BOCHS_PACKAGES=(bochs bochsbios vgabios nasm)
+# The DOS programs booted without DOS in Bochs: the emulator with its SDL
+# display (run on SDL's dummy video driver), its BIOS and the VGA BIOSes of
+# its adapters (the Cirrus one and the LGPL one with VBE), nasm for the
+# boot sectors.
+BOCHS_PACKAGES=(bochs bochs-sdl bochsbios vgabios nasm)
 # Screenshots of DOSBox's screen: a virtual X display for its window, a
 # search for the window, and ImageMagick to grab it.
 SCREENSHOT_PACKAGES=(xvfb xdotool imagemagick)
