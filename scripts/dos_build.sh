@@ -4,7 +4,7 @@
 # dos/i386-dos.cmake) of the raster library, the driver and probe modules
 # and the programs. The finished DOS files land in build-dos/out:
 # RD01.DLL ... RD15.DLL, RDPROBE.DLL, HWTEST.EXE, RASTEST.EXE, RTTEST.EXE,
-# DEMO.EXE and VMODE.EXE, and the example sprites SPRITES.SHP and the fonts
+# DEMO.EXE and VMODE.EXE, the boot disk's loader BOOTDISK.BIN, and the example sprites SPRITES.SHP and the fonts
 # FONT8X8.FNT and FONT8X16.FNT, made by the host tools. Run again, it
 # rebuilds what changed.
 set -euo pipefail
@@ -18,7 +18,7 @@ cross=$root/cross
 out=$root/out
 
 cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAS_TESTS=OFF -DRAS_WERROR=ON >/dev/null
-host_tools=(modtool CELCUT ras_fonts)
+host_tools=(modtool CELCUT ras_fonts bootdisk)
 ninja -C "$host" "${host_tools[@]}"
 
 cmake -S dos -B "$cross" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/dos/i386-dos.cmake" \

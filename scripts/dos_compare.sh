@@ -1,7 +1,7 @@
-# dos_compare.sh - what the scripts that compare a DOS program in DOSBox
-# with its Linux twin share (dos_test.sh, dos_demo_test.sh); sourced after
-# they set root (the checkout), work (their folder under build-dos) and
-# script (their name in messages).
+# dos_compare.sh - what the scripts that compare a DOS program in an
+# emulator with its Linux twin share (dos_test.sh, dos_demo_test.sh,
+# qemu_test.sh); sourced after they set root (the checkout), work (their
+# folder under build-dos) and script (their name in messages).
 
 out=$root/build-dos/out
 host=$root/build-dos/host
@@ -55,6 +55,59 @@ u32_at() {
 # The zero-padded name of 16 bytes at an offset of a file.
 name_at() {
     dd if="$1" bs=1 skip="$2" count=16 2>/dev/null | tr -d '\0'
+}
+
+# Where two RASTEST.BIN result files (dos/programs/window_sequence.h) first
+# differ: the record's step name and pixel, or the header or the DAC; the
+# third argument names the emulator that wrote the first file.
+describe_difference() {
+    local a=$1 b=$2 emulator=$3 offset
+    offset=$(first_difference "$a" "$b") || {
+        echo "$offset"
+        return
+    }
+    local header=32 w h count
+    read -r w h count < <(od -An -t u4 -j 20 -N 12 "$a")
+    local record=$((16 + w * h))
+    if ((offset < header)); then
+        echo "in the header, byte $offset"
+    elif ((offset >= header + count * record)); then
+        local entry=$(((offset - header - count * record) / 3))
+        echo "in the DAC, entry $entry"
+    else
+        local index=$(((offset - header) / record))
+        local within=$(((offset - header) % record))
+        local step
+        step=$(name_at "$a" $((header + index * record)))
+        if ((within < 16)); then
+            echo "record $index ($step), in its name"
+        else
+            local pixel=$((within - 16))
+            echo "record $index ($step), pixel ($((pixel % w)), $((pixel / w))):" \
+                "$emulator $(byte_at "$a" "$offset"), simulated $(byte_at "$b" "$offset")"
+        fi
+    fi
+}
+
+# One row of a probe table: the answer that RASTEST /PROBE printed into
+# LOG (errorlevel STATUS) on MACHINE beside rastest_sim's on PROFILE; a
+# missing answer, or one other than EXPECTED, is a failure. Needs
+# rastest_sim and modules set.
+probe_row() {
+    local machine=$1 profile=$2 expected=$3 log=$4 status=$5 answer simulated note
+    answer=$(sed -n 's/.*probe: \([A-Z0-9]*\.DLL\).*/\1/p' "$log" | head -n 1)
+    simulated=$("$rastest_sim" "$modules" --probe "$profile" 2>&1)
+    if [[ -z $answer || $status != 0 ]]; then
+        report_failure "probe on $machine did not answer (errorlevel $status)" "$log"
+        return
+    fi
+    note=same
+    [[ $answer == "$simulated" ]] || note=differs
+    printf '%-14s %-14s %-10s %-14s %s\n' "$machine" "$answer" "$profile" "$simulated" "$note"
+    if [[ $answer != "$expected" ]]; then
+        echo "FAIL probe on $machine answered $answer, expected $expected"
+        failures=$((failures + 1))
+    fi
 }
 
 # Prints "FAIL text" and the log indented, and counts the failure.

@@ -63,37 +63,6 @@ fresh_drive() {
     rm -rf "$1" && mkdir -p "$1" && cp "$out"/RASTEST.EXE "$out"/*.DLL "$1"/
 }
 
-# Where two result files first differ: the record's step name and pixel, or
-# the header or the DAC.
-describe_difference() {
-    local a=$1 b=$2 offset
-    offset=$(first_difference "$a" "$b") || {
-        echo "$offset"
-        return
-    }
-    local header=32 w h count
-    read -r w h count < <(od -An -t u4 -j 20 -N 12 "$a")
-    local record=$((16 + w * h))
-    if ((offset < header)); then
-        echo "in the header, byte $offset"
-    elif ((offset >= header + count * record)); then
-        local entry=$(((offset - header - count * record) / 3))
-        echo "in the DAC, entry $entry"
-    else
-        local index=$(((offset - header) / record))
-        local within=$(((offset - header) % record))
-        local step
-        step=$(name_at "$a" $((header + index * record)))
-        if ((within < 16)); then
-            echo "record $index ($step), in its name"
-        else
-            local pixel=$((within - 16))
-            echo "record $index ($step), pixel ($((pixel % w)), $((pixel / w))):" \
-                "DOSBox $(byte_at "$a" "$offset"), simulated $(byte_at "$b" "$offset")"
-        fi
-    fi
-}
-
 start=$SECONDS
 for pair in "${pairs[@]}"; do
     read -r machine module profile <<<"$pair"
@@ -113,7 +82,7 @@ for pair in "${pairs[@]}"; do
     if cmp -s "$drive/RASTEST.BIN" "$drive/SIM.BIN" && ((status == 0)); then
         echo "ok   $module on $machine = simulated $profile"
     else
-        report_failure "$module on $machine (errorlevel $status) differs from simulated $profile: $(describe_difference "$drive/RASTEST.BIN" "$drive/SIM.BIN")" "$log"
+        report_failure "$module on $machine (errorlevel $status) differs from simulated $profile: $(describe_difference "$drive/RASTEST.BIN" "$drive/SIM.BIN" DOSBox)" "$log"
     fi
 done
 
@@ -126,19 +95,7 @@ for probe in "${probes[@]}"; do
     log=$drive/run.log
     "$root/scripts/dosbox_run.sh" "$machine" "$drive" RASTEST /PROBE >"$log" 2>&1
     status=$?
-    dosbox=$(sed -n 's/.*probe: \([A-Z0-9]*\.DLL\).*/\1/p' "$log" | head -n 1)
-    simulated=$("$rastest_sim" "$modules" --probe "$profile" 2>&1)
-    if [[ -z $dosbox || $status -ne 0 ]]; then
-        report_failure "probe on $machine did not answer (errorlevel $status)" "$log"
-        continue
-    fi
-    note=same
-    [[ $dosbox == "$simulated" ]] || note=differs
-    printf '%-14s %-14s %-10s %-14s %s\n' "$machine" "$dosbox" "$profile" "$simulated" "$note"
-    if [[ $dosbox != "$expected" ]]; then
-        echo "FAIL probe on $machine answered $dosbox, expected $expected"
-        failures=$((failures + 1))
-    fi
+    probe_row "$machine" "$profile" "$expected" "$log" "$status"
 done
 
 echo

@@ -39,6 +39,9 @@ DOS_PACKAGES=(clang lld llvm libclang-rt-dev lib32stdc++-12-dev nasm dosbox)
 # its adapters (the Cirrus one and the LGPL one with VBE), nasm for the
 # boot sectors.
 BOCHS_PACKAGES=(bochs bochs-sdl bochsbios vgabios nasm)
+# The boot disk's runs in QEMU (its Cirrus and standard VGA adapters with
+# their video BIOSes) and the screenshot of its screen.
+QEMU_PACKAGES=(qemu-system-x86 imagemagick)
 # Screenshots of DOSBox's screen: a virtual X display for its window, a
 # search for the window, and ImageMagick to grab it.
 SCREENSHOT_PACKAGES=(xvfb xdotool imagemagick)

@@ -5,8 +5,10 @@
 # for byte with the same test on the simulated adapter, the host's own check
 # (HWTEST) on each emulated adapter and the runtime's (RTTEST), DEMO's
 # result files compared with the Linux demo's, and the installed DOS kit
-# building and running a program from outside the tree; last the boot
-# checks in Bochs, without DOS, on its Cirrus and standard VGA adapters.
+# building and running a program from outside the tree; last the programs
+# without DOS: the boot checks in Bochs on its Cirrus and standard VGA
+# adapters, and the boot disk in QEMU: RD08 on its Cirrus adapter, RD01-RD04
+# on its VESA BIOS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -34,3 +36,5 @@ scripts/dos_demo_test.sh
 scripts/dos_kit_test.sh
 echo "== Bochs"
 scripts/bochs_test.sh
+echo "== DOS build in QEMU, from the boot disk"
+scripts/qemu_test.sh

@@ -6,6 +6,9 @@
 //
 //   HWTEST          checks everything; a missing VESA BIOS is noted, not failed
 //   HWTEST VBE      the VESA BIOS (mode 101h) must be there
+//   HWTEST NOFILES  leaves out the file check and HWTEST.TXT: on the boot
+//                   disk (dos/platform/boot) files created cannot be read
+//                   back (may be combined with VBE)
 //   HWTEST FAULT    ends in a general protection fault (a selector past the
 //                   GDT's end), to show the host's exception report:
 //                   exception 0D, error code 00000040, errorlevel 255
@@ -408,7 +411,10 @@ extern "C" int32_t dos_main(const char *command_tail) {
         __asm__ volatile("movw $0x40, %%ax\n\tmovw %%ax, %%es" : : : "eax");
         return 0;
     }
-    g_report.file = dos_create("HWTEST.TXT");
+    const bool files = !Contains(command_tail, "NOFILES");
+    if (files) {
+        g_report.file = dos_create("HWTEST.TXT");
+    }
     CheckPorts();
     CheckInterrupts();
     CheckPhysical();
@@ -416,7 +422,11 @@ extern "C" int32_t dos_main(const char *command_tail) {
     CheckVideo();
     CheckVesa(Contains(command_tail, "VBE"));
     CheckCallerStack();
-    CheckFiles();
+    if (files) {
+        CheckFiles();
+    } else {
+        Note("files: not checked (NOFILES)");
+    }
     Add("HWTEST: ");
     AddNumber(g_report.failures);
     Add(" failed");
