@@ -7,9 +7,11 @@
 # First a boot sector of our own (dos/emulator/adapter_report.asm) on each
 # adapter: it proves the boot (scripts/bochs_boot.sh: the E9h stream and
 # the end through port 8900h) and pins what each adapter's registers and
-# VGA BIOS answer.
+# VGA BIOS answer. Then the boot disk's checks (scripts/boot_test.sh bochs,
+# the ones QEMU runs too): RASTEST's screens compared byte for byte with the
+# simulated adapter's, the probe, HWTEST and the refusals.
 #
-# Exit status: 0 when every run answered as recorded, 1 otherwise.
+# Exit status: 0 when every check passed, 1 otherwise.
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -61,6 +63,7 @@ for report in "${reports[@]}"; do
     fi
 done
 
+echo "adapter reports: $failures failure(s), $((SECONDS - start)) s in Bochs"
 echo
-echo "bochs_test: $failures failure(s), $((SECONDS - start)) s in Bochs"
+"$root/scripts/boot_test.sh" bochs || failures=$((failures + 1))
 ((failures == 0))

@@ -1,6 +1,6 @@
 # dos_compare.sh - what the scripts that compare a DOS program in an
 # emulator with its Linux twin share (dos_test.sh, dos_demo_test.sh,
-# qemu_test.sh); sourced after they set root (the checkout), work (their
+# boot_test.sh); sourced after they set root (the checkout), work (their
 # folder under build-dos) and script (their name in messages).
 
 out=$root/build-dos/out
@@ -86,6 +86,28 @@ describe_difference() {
             echo "record $index ($step), pixel ($((pixel % w)), $((pixel / w))):" \
                 "$emulator $(byte_at "$a" "$offset"), simulated $(byte_at "$b" "$offset")"
         fi
+    fi
+}
+
+# Compares the RASTEST.BIN that a run of MODULE left (RESULT; errorlevel
+# STATUS, its output in LOG) with rastest_sim's on PROFILE, written to SIM,
+# and prints "ok" or counts a failure. LABEL names the run ("RD08.DLL on
+# Bochs cirrus"), EMULATOR the emulator in the difference report. Needs
+# rastest_sim and modules set.
+compare_rastest() {
+    local label=$1 module=$2 profile=$3 result=$4 sim=$5 status=$6 log=$7 emulator=$8
+    if [[ ! -f $result ]]; then
+        report_failure "$label: no RASTEST.BIN (errorlevel $status)" "$log"
+        return
+    fi
+    if ! "$rastest_sim" "$modules" "$module" "$profile" "$sim" >>"$log" 2>&1; then
+        report_failure "$module on simulated $profile" "$log"
+        return
+    fi
+    if cmp -s "$result" "$sim" && [[ $status == 0 ]]; then
+        echo "ok   $label = simulated $profile"
+    else
+        report_failure "$label (errorlevel $status) differs from simulated $profile: $(describe_difference "$result" "$sim" "$emulator")" "$log"
     fi
 }
 

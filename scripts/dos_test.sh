@@ -71,19 +71,8 @@ for pair in "${pairs[@]}"; do
     log=$drive/run.log
     "$root/scripts/dosbox_run.sh" "$machine" "$drive" RASTEST "$module" >"$log" 2>&1
     status=$?
-    if [[ ! -f $drive/RASTEST.BIN ]]; then
-        report_failure "$module on $machine: no RASTEST.BIN (errorlevel $status)" "$log"
-        continue
-    fi
-    if ! "$rastest_sim" "$modules" "$module" "$profile" "$drive/SIM.BIN" >>"$log" 2>&1; then
-        report_failure "$module on simulated $profile" "$log"
-        continue
-    fi
-    if cmp -s "$drive/RASTEST.BIN" "$drive/SIM.BIN" && ((status == 0)); then
-        echo "ok   $module on $machine = simulated $profile"
-    else
-        report_failure "$module on $machine (errorlevel $status) differs from simulated $profile: $(describe_difference "$drive/RASTEST.BIN" "$drive/SIM.BIN" DOSBox)" "$log"
-    fi
+    compare_rastest "$module on $machine" "$module" "$profile" "$drive/RASTEST.BIN" \
+        "$drive/SIM.BIN" "$status" "$log" DOSBox
 done
 
 echo

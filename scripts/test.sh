@@ -6,9 +6,8 @@
 # (HWTEST) on each emulated adapter and the runtime's (RTTEST), DEMO's
 # result files compared with the Linux demo's, and the installed DOS kit
 # building and running a program from outside the tree; last the programs
-# without DOS: the boot checks in Bochs on its Cirrus and standard VGA
-# adapters, and the boot disk in QEMU: RD08 on its Cirrus adapter, RD01-RD04
-# on its VESA BIOS.
+# without DOS, from the boot disk, in QEMU and in Bochs: RD08 on their
+# Cirrus adapters, RD01-RD04 on their VESA BIOSes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -34,7 +33,7 @@ scripts/dos_hwtest.sh
 scripts/dos_rttest.sh
 scripts/dos_demo_test.sh
 scripts/dos_kit_test.sh
-echo "== Bochs"
-scripts/bochs_test.sh
 echo "== DOS build in QEMU, from the boot disk"
 scripts/qemu_test.sh
+echo "== DOS build in Bochs, from the boot disk"
+scripts/bochs_test.sh
