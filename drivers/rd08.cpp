@@ -1,6 +1,7 @@
 // rd08.cpp - Cirrus Logic, 640 x 480. The BIOS sets mode 5Fh keeping video
 // memory. GR0B bit 0 is cleared so that one bank register, GR09, maps the
-// whole window; GR09 counts 4 KB units (bank_step 0x10).
+// whole window, and bit 5 so that GR09 counts 4 KB units (bank_step 0x10):
+// a BIOS may leave 16 KB units after its mode set (QEMU's does).
 #include "banked_screen.h"
 
 #include "hw.h"
@@ -11,7 +12,7 @@ void ModeSet() {
     hw_int10(0x00DF, 0, 0, 0);
     hw_out8(0x3CE, 0x0B);
     const uint8_t mode_extensions = hw_in8(0x3CF);
-    hw_out8(0x3CF, uint8_t(mode_extensions & 0xFE));
+    hw_out8(0x3CF, uint8_t(mode_extensions & ~0x21));
 }
 
 void BankSelect(uint16_t b) {

@@ -41,11 +41,14 @@ SimWindowMap Decode(const Card &c) {
 
 void ResetBanks(Registers &r) {
     r.gc.data[0x09] = r.gc.data[0x0A] = 0;
-    // Dual paging is on after power-on and after every mode set, as the
-    // chip comes up: a driver that does not clear GR0B bit 0 finds the
-    // second half of each bank elsewhere. Deliberate, so that tests catch
-    // such a driver.
-    r.gc.data[0x0B] = 0x01;
+    // Dual paging and 16 KB units are on after power-on and after every
+    // mode set: the chip comes up with dual paging, and a BIOS may choose
+    // 16 KB units for its extended modes (QEMU's Cirrus BIOS does in mode
+    // 5Fh). A driver that does not clear GR0B bit 0 finds the second half
+    // of each bank elsewhere, and one that counts in 4 KB units without
+    // clearing bit 5 finds every bank but the first four times as far.
+    // Deliberate, so that tests catch such a driver.
+    r.gc.data[0x0B] = 0x21;
 }
 
 } // namespace

@@ -158,7 +158,7 @@ TEST(SimBios, ModeSetsProgramTheModeAndResetTheBank) {
     ASSERT_TRUE(SimReset("cirrus"));
     Out(0x3CE, 0x0B, 0x00);
     hw_int10(0x00DF, 0, 0, 0);
-    EXPECT_EQ(SimRegister(SimRegs::Graphics, 0x0B), 0x01);
+    EXPECT_EQ(SimRegister(SimRegs::Graphics, 0x0B), 0x21);
     ASSERT_TRUE(SimReset("paradise"));
     Out(0x3CE, 0x0F, 0x05);
     Out(0x3CE, 0x0B, 0x00);

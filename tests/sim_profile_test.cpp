@@ -58,19 +58,20 @@ TEST(SimProfile, BankRegistersPlaceTheWindow) {
         {"tseng", "write segment 1, read segment 3", [] { hw_out8(0x3CD, 0x31); },
          Linear(0x10000, 0x30000)},
         {"port3cd", "third bank, 22h", [] { hw_out8(0x3CD, 0x22); }, Linear(0x20000, 0x20000)},
-        {"cirrus", "GR0B bit 0 cleared, GR09 20h",
+        {"cirrus", "GR0B bits 0 and 5 cleared, GR09 20h",
          [] {
-             Modify(0x3CE, 0x0B, 0xFE, 0x00);
+             Out(0x3CE, 0x0B, 0x00);
              Out(0x3CE, 0x09, 0x20);
          },
          Linear(0x20000, 0x20000)},
-        // Dual paging as the chip comes up: the second half follows GR0A.
-        {"cirrus", "dual paging left on, GR09 20h", [] { Out(0x3CE, 0x09, 0x20); },
+        // Dual paging and 16 KB units as the chip comes up: the second half
+        // follows GR0A.
+        {"cirrus", "dual paging and 16 KB units left on, GR09 08h", [] { Out(0x3CE, 0x09, 0x08); },
          SimWindowMap{{0x20000, 0x00000}, {0x20000, 0x00000}}},
-        {"cirrus", "dual paging, GR0A 38h",
+        {"cirrus", "dual paging, GR0A 0Eh",
          [] {
-             Out(0x3CE, 0x09, 0x20);
-             Out(0x3CE, 0x0A, 0x38);
+             Out(0x3CE, 0x09, 0x08);
+             Out(0x3CE, 0x0A, 0x0E);
          },
          SimWindowMap{{0x20000, 0x38000}, {0x20000, 0x38000}}},
         {"cirrus", "16 KB units, GR09 09h",
