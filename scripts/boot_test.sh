@@ -9,10 +9,13 @@
 # Both emulators have a Cirrus CL-GD5446 with a Cirrus video BIOS (adapter
 # cirrus), which runs RD08, the Cirrus module, and a standard VGA with a
 # VESA BIOS (adapter std: SeaBIOS's in QEMU, the LGPL VGA BIOS in Bochs),
-# which runs RD01-RD04. Bochs's Cirrus BIOS has VESA functions too, with
-# 16 KB windows, so it runs RD01-RD03 as well; it has no mode 100h, and
+# which runs RD01-RD04. Both Cirrus BIOSes have VESA functions too, with
+# 16 KB windows, so they run RD01-RD03 as well; they have no mode 100h, and
 # RD04 there must end as recorded below. Each RASTEST.BIN must equal
-# rastest_sim's on the matching simulated profile byte for byte. Then the
+# rastest_sim's on the matching simulated profile byte for byte; in QEMU,
+# whose monitor can take the screen, RASTEST runs with /WAIT and the screen
+# must show the last screen read back through the DAC, pixel for pixel
+# (scripts/qemu_screen.sh). Then the
 # probe on both adapters, whose answers must be the ones recorded below
 # (docs/dos.md says why they are what they are); HWTEST (without its file
 # check, which needs files that can be read back, and with the VESA
@@ -38,14 +41,23 @@ pairs=(
     "std RD02.DLL vesa"
     "std RD03.DLL vesa"
     "std RD04.DLL vesa"
+    "cirrus RD01.DLL vesa"
+    "cirrus RD02.DLL vesa"
+    "cirrus RD03.DLL vesa"
 )
-refusals=()
+# No mode 100h in the Cirrus BIOSes: 4F02h leaves text mode, the module
+# examines no BIOS status, and RASTEST finds the screen unwritten.
+refusals=(
+    "cirrus RD04.DLL 2 RASTEST RD04.DLL: pixel (0, 0) read back as 255, drawn as 0"
+)
+screens=0
 case $emulator in
 qemu)
     name=QEMU
     need_packages "${QEMU_PACKAGES[@]}"
     export QEMU_TIMEOUT=${QEMU_TIMEOUT:-90}
     jobs_max=${QEMU_JOBS:-6}
+    screens=1
     probes=(
         "cirrus cirrus RD08.DLL"
         "std vesa RD04.DLL"
@@ -56,21 +68,11 @@ bochs)
     need_packages "${BOCHS_PACKAGES[@]}"
     export BOCHS_TIMEOUT=${BOCHS_TIMEOUT:-90}
     jobs_max=${BOCHS_JOBS:-6}
-    pairs+=(
-        "cirrus RD01.DLL vesa"
-        "cirrus RD02.DLL vesa"
-        "cirrus RD03.DLL vesa"
-    )
     # Bochs's Cirrus keeps GR0F as written, so the probe's first step, the
     # Ahead one, fires there.
     probes=(
         "cirrus cirrus RD06.DLL"
         "std vesa RD04.DLL"
-    )
-    # No mode 100h in the Cirrus BIOS: 4F02h leaves text mode, the module
-    # examines no BIOS status, and RASTEST finds the screen unwritten.
-    refusals=(
-        "cirrus RD04.DLL 2 RASTEST RD04.DLL: pixel (0, 0) read back as 255, drawn as 0"
     )
     ;;
 *)
@@ -81,6 +83,7 @@ esac
 work=$root/build-dos/$emulator
 script=${emulator}_test
 source "$root/scripts/dos_compare.sh"
+source "$root/scripts/qemu_screen.sh"
 
 build_dos_and_host rastest_sim ras_modules bootdisk
 rastest_sim=$host/dos/linux_tools/rastest_sim
@@ -94,13 +97,15 @@ done
 fresh_drive() {
     local drive=$work/$1
     shift
-    rm -rf "$drive" "$drive.log" "$drive.status" && mkdir -p "$drive" && for f in "$@"; do
+    rm -rf "$drive" "$drive".* "$drive"-diff.png && mkdir -p "$drive" && for f in "$@"; do
         cp "$out/$f" "$drive/"
     done
 }
 
 # Runs the emulator's run script (ADAPTER NAME COMMAND...) in the
 # background, at most jobs_max at once; the errorlevel goes to NAME.status.
+# run_screen runs RASTEST ... /WAIT in QEMU and takes its last screen into
+# NAME.ppm.
 run() {
     local adapter=$1 name=$2
     shift 2
@@ -113,6 +118,19 @@ run() {
     ) &
 }
 
+run_screen() {
+    local adapter=$1 name=$2
+    shift 2
+    while (($(jobs -rp | wc -l) >= jobs_max)); do
+        wait -n
+    done
+    (
+        qemu_run_with_screen "$adapter" "$work/$name" "$work/$name.ppm" "$@" /WAIT \
+            >"$work/$name.log" 2>&1
+        echo $? >"$work/$name.status"
+    ) &
+}
+
 status_of() {
     cat "$work/$1.status" 2>/dev/null || echo none
 }
@@ -121,7 +139,11 @@ start=$SECONDS
 for pair in "${pairs[@]}"; do
     read -r adapter module profile <<<"$pair"
     fresh_drive "${adapter}_${module%.DLL}" RASTEST.EXE "$module"
-    run "$adapter" "${adapter}_${module%.DLL}" RASTEST "$module"
+    if ((screens)); then
+        run_screen "$adapter" "${adapter}_${module%.DLL}" RASTEST "$module"
+    else
+        run "$adapter" "${adapter}_${module%.DLL}" RASTEST "$module"
+    fi
 done
 for refusal in "${refusals[@]}"; do
     read -r adapter module _ <<<"$refusal"
@@ -147,6 +169,15 @@ for pair in "${pairs[@]}"; do
     compare_rastest "$module on $name $adapter" "$module" "$profile" \
         "$work/$run_name/RASTEST.BIN" "$work/$run_name.sim" "$(status_of "$run_name")" \
         "$work/$run_name.log" "$name"
+    ((screens)) && [[ -f $work/$run_name/RASTEST.BIN ]] || continue
+    if [[ ! -s $work/$run_name.ppm ]]; then
+        report_failure "$module on $name $adapter: no screen was taken" "$work/$run_name.log"
+    elif ! differ=$(screen_matches_result "$work/$run_name/RASTEST.BIN" "$work/$run_name.ppm" \
+        "$work/$run_name-diff.png"); then
+        report_failure "$module on $name $adapter: the screen shows $differ pixels other than the last one read back (see $work/$run_name-diff.png)" "$work/$run_name.log"
+    else
+        echo "ok   $module on $name $adapter: the screen is the last one read back"
+    fi
 done
 
 for refusal in "${refusals[@]}"; do

@@ -281,6 +281,30 @@ void CheckVesa(bool required) {
         AddNumber(bits);
     }
     EndLine();
+
+    // The modes of the VESA modules, as the BIOS describes them (a note:
+    // a BIOS need not offer all of them).
+    Add("note VESA: 4F01h status, width x height, bits, granularity KB:");
+    constexpr uint16_t kModes[] = {0x100, 0x101, 0x103, 0x105};
+    for (const uint16_t mode : kModes) {
+        const uint16_t answer = hw_vbe_mode_info(mode, record);
+        Add(" ");
+        AddHex(mode, 3);
+        Add("h ");
+        AddHex(answer, 4);
+        if (answer == 0x004F) {
+            Add(" ");
+            AddNumber(GetLE16(record + 0x12));
+            Add("x");
+            AddNumber(GetLE16(record + 0x14));
+            Add("x");
+            AddNumber(record[0x19]);
+            Add(" ");
+            AddNumber(GetLE16(record + 0x04));
+        }
+        Add(mode == 0x105 ? "" : ",");
+    }
+    EndLine();
 }
 
 // Two blocks freed out of order, their room reused, and a request larger
