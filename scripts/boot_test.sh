@@ -102,31 +102,27 @@ fresh_drive() {
     done
 }
 
-# Runs the emulator's run script (ADAPTER NAME COMMAND...) in the
-# background, at most jobs_max at once; the errorlevel goes to NAME.status.
-# run_screen runs RASTEST ... /WAIT in QEMU and takes its last screen into
-# NAME.ppm.
+# run [--screen] ADAPTER NAME COMMAND... runs the emulator's run script in
+# the background, at most jobs_max at once; the errorlevel goes to
+# NAME.status. With --screen (QEMU) the command runs with /WAIT and its
+# last screen goes to NAME.ppm.
 run() {
+    local screen=0
+    if [[ $1 == --screen ]]; then
+        screen=1
+        shift
+    fi
     local adapter=$1 name=$2
     shift 2
     while (($(jobs -rp | wc -l) >= jobs_max)); do
         wait -n
     done
     (
-        "$root/scripts/${emulator}_run.sh" "$adapter" "$work/$name" "$@" >"$work/$name.log" 2>&1
-        echo $? >"$work/$name.status"
-    ) &
-}
-
-run_screen() {
-    local adapter=$1 name=$2
-    shift 2
-    while (($(jobs -rp | wc -l) >= jobs_max)); do
-        wait -n
-    done
-    (
-        qemu_run_with_screen "$adapter" "$work/$name" "$work/$name.ppm" "$@" /WAIT \
-            >"$work/$name.log" 2>&1
+        if ((screen)); then
+            qemu_run_with_screen "$adapter" "$work/$name" "$work/$name.ppm" "$@" /WAIT
+        else
+            "$root/scripts/${emulator}_run.sh" "$adapter" "$work/$name" "$@"
+        fi >"$work/$name.log" 2>&1
         echo $? >"$work/$name.status"
     ) &
 }
@@ -139,11 +135,8 @@ start=$SECONDS
 for pair in "${pairs[@]}"; do
     read -r adapter module profile <<<"$pair"
     fresh_drive "${adapter}_${module%.DLL}" RASTEST.EXE "$module"
-    if ((screens)); then
-        run_screen "$adapter" "${adapter}_${module%.DLL}" RASTEST "$module"
-    else
-        run "$adapter" "${adapter}_${module%.DLL}" RASTEST "$module"
-    fi
+    ((screens)) && screen=--screen || screen=
+    run $screen "$adapter" "${adapter}_${module%.DLL}" RASTEST "$module"
 done
 for refusal in "${refusals[@]}"; do
     read -r adapter module _ <<<"$refusal"
