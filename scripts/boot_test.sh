@@ -121,7 +121,7 @@ run() {
         if ((screen)); then
             qemu_run_with_screen "$adapter" "$work/$name" "$work/$name.ppm" "$@" /WAIT
         else
-            "$root/scripts/${emulator}_run.sh" "$adapter" "$work/$name" "$@"
+            "$root/scripts/boot_run.sh" "$emulator" "$adapter" "$work/$name" "$@"
         fi >"$work/$name.log" 2>&1
         echo $? >"$work/$name.status"
     ) &

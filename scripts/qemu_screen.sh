@@ -2,14 +2,14 @@
 # boot_test.sh qemu and qemu_screenshot.sh (sourced after they set root).
 
 # qemu_run_with_screen ADAPTER DIR PPM COMMAND... runs the command through
-# qemu_run.sh with QEMU's monitor on two FIFOs; once the port output holds
-# RASTEST.BIN's last write (the DAC, 768 bytes), the last screen stays for
-# RASTEST's five seconds of /WAIT, and the monitor's screendump writes it
-# to PPM. Prints qemu_run.sh's output; returns its status.
+# boot_run.sh qemu with QEMU's monitor on two FIFOs; once the port output
+# holds the start of RASTEST.BIN's last write (the DAC, 768 bytes), the
+# last screen stays for RASTEST's five seconds of /WAIT, and the monitor's
+# screendump writes it to PPM. Prints boot_run.sh's output; returns its status.
 qemu_run_with_screen() {
     local adapter=$1 dir=$2 ppm=$3
     shift 3
-    local fifos runner drain monitor cat_pid status=0 i
+    local fifos runner drain monitor cat_pid status=0 i j try
     fifos=$(mktemp -d)
     mkfifo "$fifos/monitor.in" "$fifos/monitor.out"
     # Both FIFOs are held open read-write here too, so that no open or
@@ -19,15 +19,23 @@ qemu_run_with_screen() {
     cat <&"$drain" >/dev/null &
     cat_pid=$!
     rm -f "$ppm"
-    QEMU_MONITOR=$fifos/monitor QEMU_LOG=$fifos/port.log \
-        "$root/scripts/qemu_run.sh" "$adapter" "$dir" "$@" >"$fifos/run.log" 2>&1 &
+    QEMU_MONITOR=$fifos/monitor BOOT_LOG=$fifos/port.log \
+        "$root/scripts/boot_run.sh" qemu "$adapter" "$dir" "$@" >"$fifos/run.log" 2>&1 &
     runner=$!
+    # The DAC is written after the last screen, so once its write begins
+    # the screen is final. The screendump is asked for again until the
+    # picture is there, for a monitor that is slow to answer under load.
     for ((i = 0; i < 3000; i++)); do
-        if [[ -f $fifos/port.log ]] && awk '/^@@QB WRITE RASTEST.BIN [0-9]+ 768$/ { dac = 1 }
-            dac && /^@@QB END$/ { found = 1; exit }
-            END { exit !found }' "$fifos/port.log"; then
-            sleep 1
-            echo "screendump $ppm" >&"$monitor"
+        if [[ -f $fifos/port.log ]] &&
+            grep -qE '^@@QB WRITE RASTEST.BIN [0-9]+ 768$' "$fifos/port.log"; then
+            for ((try = 0; try < 4; try++)); do
+                kill -0 "$runner" 2>/dev/null || break
+                echo "screendump $ppm" >&"$monitor"
+                for ((j = 0; j < 10; j++)); do
+                    [[ -s $ppm ]] && break 2
+                    sleep 0.1
+                done
+            done
             break
         fi
         kill -0 "$runner" 2>/dev/null || break
