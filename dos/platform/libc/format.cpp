@@ -5,7 +5,8 @@
 
 namespace {
 
-struct Spec {
+// The flags, width and precision of one conversion, as in "%-08.3d".
+struct FieldShape {
     bool left;      // '-': pad on the right
     bool zeros;     // '0': pad numbers with zeros after the sign
     bool plus;      // '+': a sign on positive numbers too
@@ -41,28 +42,28 @@ void Repeat(Out &out, char value, int32_t count) {
 
 // The field: left padding, the prefix (sign, 0x), zeros, the body, right
 // padding.
-void Field(Out &out, const Spec &spec, const char *prefix, size_t prefix_length, int32_t zero_count,
-           const char *body, size_t body_length) {
+void Field(Out &out, const FieldShape &shape, const char *prefix, size_t prefix_length,
+           int32_t zero_count, const char *body, size_t body_length) {
     const int64_t used = int64_t(prefix_length) + zero_count + int64_t(body_length);
-    const int32_t pad = spec.width > used ? int32_t(spec.width - used) : 0;
-    if (!spec.left) {
+    const int32_t pad = shape.width > used ? int32_t(shape.width - used) : 0;
+    if (!shape.left) {
         Repeat(out, ' ', pad);
     }
     Put(out, prefix, prefix_length);
     Repeat(out, '0', zero_count);
     Put(out, body, body_length);
-    if (spec.left) {
+    if (shape.left) {
         Repeat(out, ' ', pad);
     }
 }
 
-void Number(Out &out, Spec spec, uint64_t magnitude, bool negative, uint32_t base, bool upper,
-            bool hex_prefix) {
+void Number(Out &out, FieldShape shape, uint64_t magnitude, bool negative, uint32_t base,
+            bool upper, bool hex_prefix) {
     const char *digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     char text[24];
     size_t length = 0;
     // Precision 0 writes no digits for 0.
-    if (magnitude != 0 || spec.precision != 0) {
+    if (magnitude != 0 || shape.precision != 0) {
         do {
             text[sizeof text - 1 - length++] = digits[magnitude % base];
             magnitude /= base;
@@ -72,9 +73,9 @@ void Number(Out &out, Spec spec, uint64_t magnitude, bool negative, uint32_t bas
     size_t prefix_length = 0;
     if (negative) {
         prefix[prefix_length++] = '-';
-    } else if (spec.plus) {
+    } else if (shape.plus) {
         prefix[prefix_length++] = '+';
-    } else if (spec.space) {
+    } else if (shape.space) {
         prefix[prefix_length++] = ' ';
     }
     if (hex_prefix) {
@@ -82,18 +83,18 @@ void Number(Out &out, Spec spec, uint64_t magnitude, bool negative, uint32_t bas
         prefix[prefix_length++] = upper ? 'X' : 'x';
     }
     int32_t zero_count = 0;
-    if (spec.precision >= 0) {
-        zero_count = spec.precision > int32_t(length) ? spec.precision - int32_t(length) : 0;
-    } else if (spec.zeros && !spec.left) {
+    if (shape.precision >= 0) {
+        zero_count = shape.precision > int32_t(length) ? shape.precision - int32_t(length) : 0;
+    } else if (shape.zeros && !shape.left) {
         const int32_t used = int32_t(prefix_length + length);
-        zero_count = spec.width > used ? spec.width - used : 0;
+        zero_count = shape.width > used ? shape.width - used : 0;
     }
     // '#' with octal: the first digit is a 0.
-    if (base == 8 && spec.alternate && zero_count == 0 &&
+    if (base == 8 && shape.alternate && zero_count == 0 &&
         (length == 0 || text[sizeof text - length] != '0')) {
         zero_count = 1;
     }
-    Field(out, spec, prefix, prefix_length, zero_count, text + sizeof text - length, length);
+    Field(out, shape, prefix, prefix_length, zero_count, text + sizeof text - length, length);
 }
 
 // A width or precision at `at`: digits, or * for the next argument (an
@@ -197,34 +198,34 @@ extern "C" size_t format_text(const FORMAT_SINK *sink, const char *format, va_li
             break;
         }
         const char *start = at++;
-        Spec spec = {false, false, false, false, false, 0, -1};
+        FieldShape shape = {false, false, false, false, false, 0, -1};
         for (;; at++) {
             if (*at == '-') {
-                spec.left = true;
+                shape.left = true;
             } else if (*at == '0') {
-                spec.zeros = true;
+                shape.zeros = true;
             } else if (*at == '+') {
-                spec.plus = true;
+                shape.plus = true;
             } else if (*at == ' ') {
-                spec.space = true;
+                shape.space = true;
             } else if (*at == '#') {
-                spec.alternate = true;
+                shape.alternate = true;
             } else {
                 break;
             }
         }
         // A negative * width is a '-' flag and its magnitude; a negative *
         // precision is none at all.
-        spec.width = Count(at, rest);
-        if (spec.width < 0) {
-            spec.left = true;
-            spec.width = -spec.width;
+        shape.width = Count(at, rest);
+        if (shape.width < 0) {
+            shape.left = true;
+            shape.width = -shape.width;
         }
         if (*at == '.') {
             at++;
-            spec.precision = Count(at, rest);
-            if (spec.precision < 0) {
-                spec.precision = -1;
+            shape.precision = Count(at, rest);
+            if (shape.precision < 0) {
+                shape.precision = -1;
             }
         }
         const Length length = ReadLength(at);
@@ -239,30 +240,30 @@ extern "C" size_t format_text(const FORMAT_SINK *sink, const char *format, va_li
         case 'i': {
             const int64_t value = SignedArgument(length, rest);
             const uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
-            Number(out, spec, magnitude, value < 0, 10, false, false);
+            Number(out, shape, magnitude, value < 0, 10, false, false);
             break;
         }
         case 'u':
-            Number(out, spec, UnsignedArgument(length, rest), false, 10, false, false);
+            Number(out, shape, UnsignedArgument(length, rest), false, 10, false, false);
             break;
         case 'o':
-            Number(out, spec, UnsignedArgument(length, rest), false, 8, false, false);
+            Number(out, shape, UnsignedArgument(length, rest), false, 8, false, false);
             break;
         case 'x':
         case 'X': {
             const uint64_t value = UnsignedArgument(length, rest);
-            Number(out, spec, value, false, 16, conversion == 'X', spec.alternate && value != 0);
+            Number(out, shape, value, false, 16, conversion == 'X', shape.alternate && value != 0);
             break;
         }
         case 'p': {
             const auto value = reinterpret_cast<uintptr_t>(va_arg(rest, void *));
-            spec.plus = spec.space = false;
-            Number(out, spec, value, false, 16, false, true);
+            shape.plus = shape.space = false;
+            Number(out, shape, value, false, 16, false, true);
             break;
         }
         case 'c': {
             const char value = static_cast<char>(va_arg(rest, int));
-            Field(out, spec, nullptr, 0, 0, &value, 1);
+            Field(out, shape, nullptr, 0, 0, &value, 1);
             break;
         }
         case 's': {
@@ -271,10 +272,10 @@ extern "C" size_t format_text(const FORMAT_SINK *sink, const char *format, va_li
                 text = "(null)";
             }
             size_t size = 0;
-            while ((spec.precision < 0 || size < size_t(spec.precision)) && text[size] != 0) {
+            while ((shape.precision < 0 || size < size_t(shape.precision)) && text[size] != 0) {
                 size++;
             }
-            Field(out, spec, nullptr, 0, 0, text, size);
+            Field(out, shape, nullptr, 0, 0, text, size);
             break;
         }
         case '%':
