@@ -53,19 +53,24 @@ cmake --install "$cross" --prefix "$prefix" >"$log" 2>&1 || {
 leaks=$(grep -rIl "$root" "$prefix")
 [[ -z $leaks ]] || die "installed files name the tree ($root): $leaks"
 
+# Configures and builds the project in $1 into $2 against the prefix alone,
+# with warnings as errors; $3 says what it is in the message of a failure.
+build_outside() {
+    local source=$1 build=$2 what=$3
+    shift 3
+    cmake -S "$source" -B "$build" -G Ninja "$@" \
+        -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/QuadrelRasterDos/i386-dos.cmake" \
+        -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF \
+        -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >"$log" 2>&1 &&
+        cmake --build "$build" >>"$log" 2>&1 || {
+        cat "$log"
+        die "cannot build $what"
+    }
+}
+
 echo "== examples/dos built outside the tree against the prefix"
 cp -r "$root/examples/dos" "$work/src"
-cmake -S "$work/src" -B "$work/build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/QuadrelRasterDos/i386-dos.cmake" \
-    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF \
-    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >"$log" 2>&1 || {
-    cat "$log"
-    die "cannot configure the example"
-}
-cmake --build "$work/build" >>"$log" 2>&1 || {
-    cat "$log"
-    die "cannot build the example"
-}
+build_outside "$work/src" "$work/build" "the example"
 if grep -l "$root" "$work/build/build.ninja" "$work/build/CMakeCache.txt" >/dev/null; then
     die "the example's build refers to the tree ($root)"
 fi
@@ -81,14 +86,8 @@ for kind in cpp:hello.cpp cmake:CMakeLists.txt; do
         "$root/docs/dos.md" >"$work/hello/${kind#*:}"
     [[ -s $work/hello/${kind#*:} ]] || die "docs/dos.md has no ${kind%%:*} block to build"
 done
-cmake -S "$work/hello" -B "$work/hello/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/QuadrelRasterDos/i386-dos.cmake" \
-    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF \
-    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >"$log" 2>&1 &&
-    cmake --build "$work/hello/build" >>"$log" 2>&1 || {
-    cat "$log"
-    die "cannot build the program of docs/dos.md"
-}
+build_outside "$work/hello" "$work/hello/build" "the program of docs/dos.md" \
+    -DCMAKE_BUILD_TYPE=Release
 
 echo "== a C program built the same way"
 # The package with C alone: the toolchain's C compiler finds the builtins,
@@ -115,14 +114,7 @@ int32_t dos_main(const char *command_tail) {
     return 0;
 }
 C
-cmake -S "$work/cprog" -B "$work/cprog/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/QuadrelRasterDos/i386-dos.cmake" \
-    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF \
-    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >"$log" 2>&1 &&
-    cmake --build "$work/cprog/build" >>"$log" 2>&1 || {
-    cat "$log"
-    die "cannot build the C program"
-}
+build_outside "$work/cprog" "$work/cprog/build" "the C program" -DCMAKE_BUILD_TYPE=Release
 
 # A fresh DOS drive: the example's build folder as a user would run it,
 # with the program of the docs beside it, and VMODE.EXE of the kit's own
